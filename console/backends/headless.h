@@ -1,0 +1,76 @@
+#pragma once
+
+// The headless back end, for tests and automation: keys come from a key
+// script, the clock is virtual, nothing is displayed. A {Shot PATH} item of
+// the script writes the screen as a PNG.
+//
+// The script is UTF-8; each character is the press of the key that types it
+// (in code page 437), line breaks are skipped, and brace items name other
+// keys: {Enter} {Esc} {F1} {Ctrl+A} {Alt+X} {Shift} {Code N} {Scan N}
+// {Wait MS} {Shot PATH}, {{ for "{". Items happen when the program next looks
+// for a key.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/platform.h"
+
+namespace angulon {
+
+class HeadlessPlatform : public Platform {
+ public:
+  // A byte of the script, or -1 at its end.
+  using ByteSource = std::function<int()>;
+
+  // `clock` is "YYYY-MM-DD HH:MM:SS.hh" in local time, or empty for now.
+  // Throws PlatformExit (status 2) for a malformed clock setting.
+  HeadlessPlatform(ByteSource script, const std::string& clock);
+
+  // Reads the script from standard input one byte at a time, so that what
+  // this program does not use is left for the next one.
+  static std::unique_ptr<HeadlessPlatform> fromStandardInput();
+  static std::unique_ptr<HeadlessPlatform> fromText(std::string script,
+                                                    const std::string& clock = "");
+
+  void present(const Screen& screen) override;
+  std::optional<Key> waitKey(std::optional<std::chrono::milliseconds> timeout) override;
+  void discardPendingKeys() override {}
+  void bell() override { ++bells_; }
+  std::chrono::milliseconds monotonicNow() override { return now_; }
+  WallClock wallNow() override { return civilTime(now_); }
+  void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
+  void restoreTextScreen() override {}
+  void execProgram(const std::filesystem::path& file) override;
+
+  int bells() const { return bells_; }
+  // Takes the {Shot NAME} items in place of writing files (for tests).
+  using ShotHandler = std::function<void(const std::string& name, const Screen& screen)>;
+  void setShotHandler(ShotHandler handler) { shot_handler_ = std::move(handler); }
+  // The clock as "YYYY-MM-DD HH:MM:SS.hh", the form it is set in.
+  std::string clockSetting() const;
+
+ private:
+  struct Item {
+    enum class Kind { kKey, kWait, kShot } kind;
+    Key key{Key::Kind::kCharacter, 0};
+    std::chrono::milliseconds wait{0};
+    std::string path;
+  };
+  std::optional<Item> nextItem();
+  Item parseBraceItem(const std::string& name);
+  char32_t readCharacter(int first);
+  [[noreturn]] void fail(const std::string& what);
+  static WallClock civilTime(std::chrono::milliseconds since_epoch);
+
+  ByteSource script_;
+  std::chrono::milliseconds now_{0};  // since 1970-01-01 00:00 local time
+  std::chrono::milliseconds pending_wait_{0};
+  const Screen* shown_ = nullptr;
+  int bells_ = 0;
+  ShotHandler shot_handler_;
+};
+
+}  // namespace angulon

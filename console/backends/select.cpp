@@ -1,0 +1,28 @@
+#include "console/backends/select.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "console/backends/headless.h"
+#include "console/backends/window.h"
+
+namespace angulon {
+
+std::unique_ptr<Platform> selectPlatform() {
+  const char* setting = std::getenv("ANGULON_DISPLAY");
+  const std::string display = setting ? setting : "";
+  if (display == "headless") return HeadlessPlatform::fromStandardInput();
+  if (display == "window") return createWindowPlatform();
+  if (!display.empty()) {
+    throw PlatformExit{2, "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" +
+                              display + "\""};
+  }
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) return createWindowPlatform();
+  throw PlatformExit{2,
+                     "angulon: no display is available. Start it on a desktop, or set "
+                     "ANGULON_DISPLAY=headless to drive it with a key script on standard input."};
+}
+
+}  // namespace angulon

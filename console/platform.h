@@ -1,0 +1,86 @@
+#pragma once
+
+// The boundary between the console and the platform it runs on. A back end
+// (window, terminal, headless) implements this interface; the console never
+// touches the platform any other way.
+//
+// Call order, for every back end:
+//   - present() is called with the screen whenever the console is about to
+//     look for a key (waitKey); a back end may skip presenting a screen whose
+//     generation it has shown already.
+//   - waitKey() may be called any number of times; bell(), the clocks and
+//     sleepFor() at any time.
+//   - restoreTextScreen() is called once when the program ends, before the
+//     process exits or execProgram() replaces it; nothing else follows it
+//     except execProgram().
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace angulon {
+
+class Screen;
+
+// A key as the programs see it.
+struct Key {
+  enum class Kind : std::uint8_t {
+    kCharacter,  // `code` is the code page 437 code 1-255
+    kExtended,   // `code` is the scan code (set 1)
+    kModifier,   // Shift, Ctrl or Alt pressed alone: ends a pause, nothing else
+    kBreak,      // Ctrl-Break
+  };
+  Kind kind;
+  std::uint8_t code = 0;
+
+  friend bool operator==(Key, Key) = default;
+};
+
+// The date and time of day, in local time.
+struct WallClock {
+  int year, month, day, hour, minute, second, hundredths;
+};
+
+// Thrown by waitKey() when the platform has no further key to give and never
+// will (the headless back end at the end of its script).
+struct InputExhausted {};
+
+// Thrown by a back end that must end the program at once (the window was
+// closed, a key script is malformed): the runner restores the text screen,
+// writes the message, if any, to standard error and exits with the status.
+struct PlatformExit {
+  int status;
+  std::string message;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual void present(const Screen& screen) = 0;
+
+  // The next key event, waiting at most `timeout` (without limit when it is
+  // empty); nullopt when the time ran out first.
+  virtual std::optional<Key> waitKey(std::optional<std::chrono::milliseconds> timeout) = 0;
+
+  // Drops the key events that have arrived but were not read yet.
+  virtual void discardPendingKeys() = 0;
+
+  virtual void bell() = 0;
+
+  virtual std::chrono::milliseconds monotonicNow() = 0;
+  virtual WallClock wallNow() = 0;
+  virtual void sleepFor(std::chrono::milliseconds duration) = 0;
+
+  // Returns the display to the text state the package was started in.
+  virtual void restoreTextScreen() = 0;
+
+  // Replaces this process by the program file, handing over what the next
+  // program needs of the platform (clock, window place). Returns only when
+  // the file could not be started.
+  virtual void execProgram(const std::filesystem::path& file) = 0;
+};
+
+}  // namespace angulon

@@ -1,0 +1,121 @@
+#include "console/program.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/error.h"
+
+namespace angulon {
+namespace {
+
+// The reports are plain text in light grey: they keep to no viewport and no
+// text colour, and a line that runs off the bottom of the screen moves the
+// whole screen up.
+class ReportWriter {
+ public:
+  explicit ReportWriter(Console& console) : console_(console) {}
+
+  // Continues on the cursor's row after what stands there.
+  void write(std::string_view text) {
+    for (char c : text) {
+      if (column_ > kTextColumns) nextRow();
+      console_.paintCell(row_, column_, static_cast<std::uint8_t>(c), kReportColour);
+      ++column_;
+    }
+  }
+  void nextRow() {
+    column_ = 1;
+    if (row_ == kTextRows) {
+      console_.scrollWholeScreen();
+    } else {
+      ++row_;
+    }
+  }
+  void startAtCursor() {
+    row_ = console_.row();
+    column_ = std::min(console_.column(), kTextColumns + 1);
+  }
+
+ private:
+  static constexpr int kReportColour = 7;
+  Console& console_;
+  int row_ = 1;
+  int column_ = 1;
+};
+
+void waitForReportKey(Console& console) {
+  console.platform().sleepFor(std::chrono::milliseconds(250));
+  console.discardKeys();
+  try {
+    console.nextKey();
+  } catch (const InputExhausted&) {
+    // A script that has run out answers the report.
+  }
+}
+
+}  // namespace
+
+std::string reportAddress(const std::source_location& where) {
+  // FNV-1a of the file's name gives the segment, the line and column the
+  // offset.
+  std::string_view file = where.file_name();
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) {
+    file.remove_prefix(slash + 1);
+  }
+  std::uint32_t hash = 2166136261u;
+  for (char c : file) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  const unsigned segment = (hash ^ (hash >> 16)) & 0xFFFF;
+  const unsigned offset = (where.line() * 16 + where.column() % 16) & 0xFFFF;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
+  return text;
+}
+
+ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
+                             const std::filesystem::path& program_folder, const ProgramBody& body) {
+  Console console(platform, program_folder);
+  return runOnConsole(console, module_name, body);
+}
+
+ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
+                            const ProgramBody& body) {
+  Platform& platform = console.platform();
+  ProgramOutcome outcome;
+  try {
+    try {
+      body(console);
+    } catch (const ProgramEnd& end) {
+      outcome.next = end.next;
+    } catch (const BasicError& error) {
+      ReportWriter report(console);
+      report.startAtCursor();
+      report.nextRow();
+      report.write(std::string(error.what()) + " in module " + std::string(module_name) +
+                   " at address " + reportAddress(error.where()));
+      report.nextRow();
+      report.nextRow();
+      report.write("Hit any key to return to system");
+      waitForReportKey(console);
+      outcome.status = kStatusError;
+    } catch (const BreakRequest&) {
+      // Line input has put the cursor right after the entry.
+      console.discardKeys();
+      ReportWriter report(console);
+      report.startAtCursor();
+      report.write("*Break*");
+      report.nextRow();
+      report.write("Hit any key to return to system");
+      waitForReportKey(console);
+      outcome.status = kStatusBreak;
+    }
+  } catch (const InputExhausted&) {
+    outcome = {kStatusInputExhausted, {}};
+  } catch (const PlatformExit& exit) {
+    if (!exit.message.empty()) std::fprintf(stderr, "%s\n", exit.message.c_str());
+    outcome = {exit.status, {}};
+  }
+  platform.restoreTextScreen();
+  return outcome;
+}
+
+}  // namespace angulon

@@ -1,0 +1,48 @@
+#pragma once
+
+// The program runner: runs a program's body on a console, writes the error
+// and break reports, and ends the program or hands over to the next one.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace angulon {
+
+// How a program run ended: its exit status, and the program file that is to
+// start in its place, if any.
+struct ProgramOutcome {
+  int status = 0;
+  std::filesystem::path next;
+};
+
+// Exit statuses: after endProgram and a hand-over 0, after the error report
+// 1, after the break report 130; a back end's own ends have theirs (a key
+// script that runs out: 3).
+inline constexpr int kStatusError = 1;
+inline constexpr int kStatusBreak = 130;
+inline constexpr int kStatusInputExhausted = 3;
+
+using ProgramBody = std::function<void(Console&)>;
+
+// Runs the body to its end on the console, with the reports.
+ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
+                            const ProgramBody& body);
+
+// Runs the body to its end on the platform. `module_name` is the program's
+// 8-character module name shown in the error report.
+ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
+                             const std::filesystem::path& program_folder, const ProgramBody& body);
+
+// The report's address of a place in the source: four hexadecimal digits, a
+// colon and four more, the same for the same place in every build.
+std::string reportAddress(const std::source_location& where);
+
+// The main function of a program file: picks the back end, runs the body,
+// then exits or starts the next program file.
+int programMain(std::string_view module_name, const ProgramBody& body);
+
+}  // namespace angulon

@@ -1,0 +1,318 @@
+#include "console/screen.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "console/display.h"
+#include "console/error.h"
+#include "console/font.h"
+
+namespace angulon {
+namespace {
+
+constexpr bool isInt16(int v) {
+  return v >= std::numeric_limits<std::int16_t>::min() &&
+         v <= std::numeric_limits<std::int16_t>::max();
+}
+
+void requireCoordinates(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+  if (!isInt16(x1) || !isInt16(y1) || !isInt16(x2) || !isInt16(y2) || colour < 0 || colour > 15) {
+    throw BasicError(message::kIllegalFunctionCall, where);
+  }
+}
+
+constexpr int kRowPixels = kScreenWidth * 14;  // pixels of one text row
+
+}  // namespace
+
+Rgb displayColour(int code) {
+  auto channel = [code](int high_bit, int low_bit) {
+    return static_cast<std::uint8_t>(((code >> high_bit) & 1) * 0xAA + ((code >> low_bit) & 1) * 0x55);
+  };
+  return Rgb{channel(2, 5), channel(1, 4), channel(0, 3)};
+}
+
+const Palette& standardPalette() {
+  static const Palette palette = [] {
+    constexpr int kCodes[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+    Palette p{};
+    for (int i = 0; i < 16; ++i) p[i] = displayColour(kCodes[i]);
+    return p;
+  }();
+  return palette;
+}
+
+Screen::Screen(std::function<void()> bell) : bell_(std::move(bell)), palette_(standardPalette()) {}
+
+void Screen::setGraphicsScreen() {
+  if (graphics_) return;
+  graphics_ = true;
+  raster_.fill(0);
+  palette_ = standardPalette();
+  colour_ = 15;
+  row_ = 1;
+  column_ = 1;
+  changed();
+}
+
+void Screen::setTextScreen() {
+  graphics_ = false;
+  raster_.fill(0);
+  palette_ = standardPalette();
+  row_ = 1;
+  column_ = 1;
+  changed();
+}
+
+void Screen::clearScreen() {
+  raster_.fill(0);
+  row_ = 1;
+  column_ = 1;
+  changed();
+}
+
+void Screen::plot(int x, int y, std::uint8_t colour) {
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
+  raster_[y * kScreenWidth + x] = colour;
+}
+
+// The minor coordinate steps as soon as the exact line has passed a quarter
+// of a pixel: the error term starts at 4*minor - major. Points off the screen
+// are dropped, which leaves exactly the part of the line on the screen.
+void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+  requireCoordinates(x1, y1, x2, y2, colour, where);
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const auto c = static_cast<std::uint8_t>(colour);
+  const int dx = x2 - x1;
+  const int dy = y2 - y1;
+  const int y_step = dy < 0 ? -1 : 1;
+  if (dx == 0) {
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+    if (x1 >= 0 && x1 < kScreenWidth) {
+      for (int y = top; y <= bottom; ++y) plot(x1, y, c);
+    }
+    changed();
+    return;
+  }
+  const bool x_major = std::abs(dy) < dx;
+  const int major = x_major ? dx : std::abs(dy);
+  const int minor = x_major ? std::abs(dy) : dx;
+  int error = 4 * minor - major;
+  int x = x1;
+  int y = y1;
+  for (int i = 0; i <= major; ++i) {
+    plot(x, y, c);
+    if (x_major) {
+      ++x;
+    } else {
+      y += y_step;
+    }
+    if (error >= 0) {
+      if (x_major) {
+        y += y_step;
+      } else {
+        ++x;
+      }
+      error += 4 * (minor - major);
+    } else {
+      error += 4 * minor;
+    }
+  }
+  changed();
+}
+
+void Screen::drawBox(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+  requireCoordinates(x1, y1, x2, y2, colour, where);
+  drawLine(x1, y1, x2, y1, colour, where);
+  drawLine(x2, y1, x2, y2, colour, where);
+  drawLine(x2, y2, x1, y2, colour, where);
+  drawLine(x1, y2, x1, y1, colour, where);
+}
+
+void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+  requireCoordinates(x1, y1, x2, y2, colour, where);
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
+  for (int y = top; y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) raster_[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
+  }
+  changed();
+}
+
+void Screen::locate(int row, int column, std::optional<int> visible, std::optional<int> start,
+                    std::optional<int> stop, std::source_location where) {
+  const bool bad = row < 1 || row > kTextRows || column < 1 || column > kTextColumns ||
+                   (visible && *visible != 0 && *visible != 1) ||
+                   (start && (*start < 0 || *start > 31)) || (stop && (*stop < 0 || *stop > 31)) ||
+                   (stop && !start);
+  if (bad) throw BasicError(message::kIllegalFunctionCall, where);
+  row_ = row;
+  column_ = column;
+  if (visible) cursor_visible_ = *visible;
+  if (start) {
+    cursor_start_ = *start;
+    cursor_stop_ = stop ? *stop : *start;
+  }
+}
+
+void Screen::setColour(int foreground, std::optional<int> background, std::source_location where) {
+  if (foreground < 0 || foreground > 15 || (background && (*background < 0 || *background > 63))) {
+    throw BasicError(message::kIllegalFunctionCall, where);
+  }
+  colour_ = foreground;
+  if (background) {
+    palette_[0] = displayColour(*background);
+    changed();
+  }
+}
+
+void Screen::setCursor(int row, int column) {
+  row_ = row;
+  column_ = column;
+}
+
+void Screen::paintCell(int row, int column, std::uint8_t code, int colour) {
+  const std::uint8_t* bits = glyph(code);
+  std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      cell[y * kScreenWidth + x] = (bits[y] & (0x80 >> x)) ? static_cast<std::uint8_t>(colour) : 0;
+    }
+  }
+  changed();
+}
+
+void Screen::xorCell(int row, int column, std::uint8_t code, int colour) {
+  const std::uint8_t* bits = glyph(code);
+  std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      if (bits[y] & (0x80 >> x)) cell[y * kScreenWidth + x] ^= static_cast<std::uint8_t>(colour);
+    }
+  }
+  changed();
+}
+
+void Screen::scrollWholeScreen() {
+  std::memmove(raster_.data(), raster_.data() + kRowPixels, raster_.size() - kRowPixels);
+  std::memset(raster_.data() + raster_.size() - kRowPixels, 0, kRowPixels);
+  changed();
+}
+
+void Screen::paintCharacter(std::uint8_t code) {
+  if (column_ >= kPendingWrapColumn) newLine();
+  paintCell(row_, column_, code, colour_);
+  ++column_;
+}
+
+void Screen::newLine() {
+  column_ = 1;
+  if (row_ > kViewportBottom) row_ = kViewportBottom;
+  if (row_ < kViewportBottom) {
+    ++row_;
+    return;
+  }
+  // Text rows 2-24 move up to rows 1-23 with whatever is drawn there; row 24
+  // is cleared and row 25 stays as it is.
+  std::memmove(raster_.data(), raster_.data() + kRowPixels,
+               static_cast<std::size_t>(kRowPixels) * (kViewportBottom - 1));
+  std::memset(raster_.data() + kRowPixels * (kViewportBottom - 1), 0, kRowPixels);
+  changed();
+}
+
+void Screen::writeText(std::string_view text) {
+  for (char ch : text) {
+    const auto code = static_cast<std::uint8_t>(ch);
+    switch (code) {
+      case 7:
+        beep();
+        break;
+      case 9:
+        do {
+          paintCharacter(' ');
+        } while ((column_ - 1) % 8 != 0);
+        break;
+      case 10:
+      case 13:
+        newLine();
+        break;
+      case 11:
+        row_ = 1;
+        column_ = 1;
+        break;
+      case 12:
+        clearScreen();
+        break;
+      case 28:
+        if (column_ < kTextColumns) {
+          ++column_;
+        } else if (row_ < kViewportBottom) {
+          column_ = 1;
+          ++row_;
+        }
+        break;
+      case 29:
+        if (column_ > 1) {
+          --column_;
+        } else if (row_ > 1) {
+          column_ = kTextColumns;
+          --row_;
+        }
+        break;
+      case 30:
+        if (row_ > 1) --row_;
+        break;
+      case 31:
+        if (row_ < kViewportBottom) ++row_;
+        break;
+      default:
+        paintCharacter(code);
+    }
+  }
+}
+
+void Screen::itemFit(std::size_t length) {
+  const std::size_t room = static_cast<std::size_t>(kTextColumns - (column_ - 1));
+  if (length > room && column_ != 1) newLine();
+}
+
+void Screen::printLine(std::string_view text) {
+  itemFit(text.size());
+  writeText(text);
+  newLine();
+}
+
+void Screen::printToNextZone(std::string_view text) {
+  itemFit(text.size());
+  writeText(text);
+  const int k = 14 - ((column_ - 1) % 14);
+  if (kTextColumns - (column_ - 1) >= k + 14) {
+    for (int i = 0; i < k; ++i) paintCharacter(' ');
+  } else {
+    newLine();
+  }
+}
+
+void Screen::printNumberLine(float value) { printLine(displayForm(value)); }
+
+void Screen::print(std::span<const ScreenText> texts) {
+  for (const ScreenText& t : texts) {
+    locate(t.row, t.column);
+    setColour(t.colour, 0);
+    printLine(t.text);
+  }
+}
+
+void Screen::beep() {
+  if (bell_) bell_();
+}
+
+}  // namespace angulon

@@ -1,0 +1,126 @@
+#pragma once
+
+// The screen model: a 640x350 raster of colour numbers with a palette and an
+// 80x25 text grid on top of it. Pure state; a back end presents it.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string_view>
+
+namespace angulon {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 350;
+inline constexpr int kTextRows = 25;
+inline constexpr int kTextColumns = 80;
+inline constexpr int kViewportBottom = 24;  // rows 1-24 scroll; row 25 never does
+inline constexpr int kPendingWrapColumn = 81;
+
+struct Rgb {
+  std::uint8_t r, g, b;
+  friend bool operator==(Rgb, Rgb) = default;
+};
+
+using Raster = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
+using Palette = std::array<Rgb, 16>;
+
+// The colour of a 6-bit display colour code: bits 0-2 add two thirds of full
+// intensity to blue, green and red, bits 3-5 one third.
+Rgb displayColour(int code);
+
+// The palette of the graphics screen after it is entered.
+const Palette& standardPalette();
+
+// One positioned text of a screen: locate, setColour, printLine.
+struct ScreenText {
+  int row;
+  int column;
+  int colour;
+  std::string_view text;
+};
+
+class Screen {
+ public:
+  // `bell` sounds the bell for beep and for code 7 in a text.
+  explicit Screen(std::function<void()> bell = {});
+
+  // Enters the graphics screen; when it is active already nothing happens.
+  void setGraphicsScreen();
+  // Leaves for the plain text screen, cleared, cursor at row 1, column 1.
+  void setTextScreen();
+  // All pixels to colour 0, cursor to row 1, column 1.
+  void clearScreen();
+
+  // Lines and boxes; points outside the screen are clipped.
+  void drawLine(int x1, int y1, int x2, int y2, int colour,
+                std::source_location where = std::source_location::current());
+  void drawBox(int x1, int y1, int x2, int y2, int colour,
+               std::source_location where = std::source_location::current());
+  void fillBox(int x1, int y1, int x2, int y2, int colour,
+               std::source_location where = std::source_location::current());
+
+  // Moves the text cursor; bad arguments raise "Illegal function call".
+  void locate(int row, int column, std::optional<int> visible = {},
+              std::optional<int> start = {}, std::optional<int> stop = {},
+              std::source_location where = std::source_location::current());
+  // Text colour 0-15; a background (display colour code 0-63) recolours
+  // colour number 0.
+  void setColour(int foreground, std::optional<int> background = {},
+                 std::source_location where = std::source_location::current());
+
+  void printLine(std::string_view text);
+  void printToNextZone(std::string_view text);
+  void printNumberLine(float value);
+  // Each row: locate, setColour, printLine.
+  void print(std::span<const ScreenText> texts);
+  void print(std::initializer_list<ScreenText> texts) { print(std::span(texts.begin(), texts.size())); }
+  void beep();
+
+  // Writes characters at the cursor with the control characters acting; no
+  // item-fit rule, no newLine at the end.
+  void writeText(std::string_view text);
+  void newLine();
+
+  // Cell operations for line input and the reports.
+  void paintCell(int row, int column, std::uint8_t code, int colour);
+  // Exclusive-or of a glyph's set pixels with the colour.
+  void xorCell(int row, int column, std::uint8_t code, int colour);
+  // Moves every pixel row of the screen up by one text row (all 25 rows).
+  void scrollWholeScreen();
+  void setCursor(int row, int column);
+
+  bool graphics() const { return graphics_; }
+  int row() const { return row_; }
+  int column() const { return column_; }
+  int colour() const { return colour_; }
+  std::uint8_t pixel(int x, int y) const { return raster_[y * kScreenWidth + x]; }
+  const Raster& raster() const { return raster_; }
+  const Palette& palette() const { return palette_; }
+  // Grows with every change of what the screen shows.
+  std::uint64_t generation() const { return generation_; }
+
+ private:
+  void plot(int x, int y, std::uint8_t colour);
+  void paintCharacter(std::uint8_t code);
+  void itemFit(std::size_t length);
+  void changed() { ++generation_; }
+
+  std::function<void()> bell_;
+  Raster raster_{};
+  Palette palette_;
+  bool graphics_ = false;
+  int row_ = 1;
+  int column_ = 1;
+  int colour_ = 15;
+  int cursor_visible_ = 0;
+  int cursor_start_ = 0;
+  int cursor_stop_ = 0;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace angulon

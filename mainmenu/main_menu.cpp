@@ -1,0 +1,107 @@
+#include "mainmenu/main_menu.h"
+
+#include "console/notice.h"
+
+namespace angulon {
+namespace {
+
+constexpr ScreenText kTryAgainPrompt[] = {
+    {6, 21, 15, "Would you like to TRY Again (Y/N):"},
+    {7, 20, 11, "[Y]es to CONTINUE, [N]o EXITS Program"},
+};
+
+constexpr ScreenText kHeading[] = {
+    {3, 35, 15, "MAIN  MENU"},
+    {4, 13, 15, "DATE"},
+};
+
+constexpr ScreenText kChoices[] = {
+    {12, 19, 9, "Right Triangle"},
+    {12, 46, 10, "Oblique Triangle"},
+    {19, 11, 15, "SELECT which TRIANGLE to perform CALCULATIONS on (1 or 2):"},
+    {15, 20, 3, "Press the letter [Q] or [Esc] to EXIT Program"},
+    {22, 30, 9, "(1) Right"},
+    {22, 43, 10, "(2) Oblique"},
+};
+
+}  // namespace
+
+void MainMenu::run() {
+  continue_flag_ = 1;
+  while (continue_flag_ != 0) {
+    showMainMenu();
+    c_.print(kTryAgainPrompt);
+    c_.locate(6, 54);
+    c_.setColour(15);
+    answer_.clear();
+    while (answer_.empty()) answer_ = c_.pollKey();
+    answer_ = upperCase(answer_);
+    if (answer_ == "N") continue_flag_ = 0;
+  }
+  showFarewell();
+  c_.pause(1);
+  c_.setTextScreen();
+  c_.endProgram();
+}
+
+void MainMenu::showMainMenu() {
+  c_.clearScreen();
+  c_.setGraphicsScreen();
+  c_.drawBox(1, 1, 639, 349, 12);
+  c_.drawBox(6, 6, 634, 344, 15);
+  c_.drawBox(11, 11, 629, 339, 9);
+  c_.print({{2, 9, 13, std::string(" ANGULON v2.5 Trigonometry Program ") + kTitleNotice}});
+  c_.print(kHeading);
+  c_.print({{5, 10, 14, c_.dateText()}, {4, 67, 15, "TIME"}, {5, 65, 14, c_.timeText()}});
+  // The right triangle, then the oblique one.
+  c_.drawLine(170, 151, 220, 151, 7);
+  c_.drawLine(220, 151, 220, 39, 7);
+  c_.drawLine(220, 40, 170, 151, 7);
+  c_.drawLine(350, 151, 500, 151, 7);
+  c_.drawLine(500, 151, 390, 40, 7);
+  c_.drawLine(390, 40, 350, 151, 7);
+  c_.print(kChoices);
+  c_.setColour(15);
+  c_.locate(19, 69);
+
+  std::string key;
+  while (key.empty()) key = c_.pollKey();
+  key = upperCase(key);
+  if (key == charText(27)) {
+    showFarewell();
+    c_.pause(1);
+    c_.endProgram();
+  } else if (key == "Q") {
+    showFarewell();
+    c_.pause(1);
+    c_.setColour(7, 0);
+    c_.endProgram();
+  } else if (key == "1") {
+    c_.runProgram("hypsolve.agn");
+  } else if (key == "2") {
+    c_.runProgram("gensolve.agn");
+  }
+  showSelectionError();
+}
+
+void MainMenu::showSelectionError() {
+  c_.clearScreen();
+  c_.beep();
+  c_.fillBox(1, 1, 640, 350, 12);
+  c_.fillBox(40, 40, 600, 310, 0);
+  c_.print({{12, 11, 12, "Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"}});
+  c_.setColour(15);
+}
+
+void MainMenu::showFarewell() {
+  c_.clearScreen();
+  c_.setGraphicsScreen();
+  c_.fillBox(1, 1, 639, 349, 9);
+  c_.fillBox(195, 120, 437, 225, 0);
+  c_.drawBox(200, 125, 432, 220, 9);
+  c_.drawBox(205, 130, 427, 215, 15);
+  c_.drawBox(210, 135, 422, 210, 12);
+  c_.print({{12, 28, 13, "THANKS for using ANGULON!"}, {14, 30, 10, kFarewellNotice}});
+}
+
+}  // namespace angulon

@@ -1,0 +1,203 @@
+#include "console/real.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <source_location>
+#include <string>
+
+#include "console/error.h"
+
+namespace angulon {
+namespace {
+
+constexpr float kFloatMax = std::numeric_limits<float>::max();
+constexpr float kDenormMin = std::numeric_limits<float>::denorm_min();
+constexpr long double kSingleOverflow = 0x1p128L - 0x1p103L;
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// The message of the BasicError that f raises, or "" when it returns.
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const BasicError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The message that storing the formula's value raises, or "".
+std::string storeError(Wide formula) {
+  return errorOf([formula] { store(formula); });
+}
+
+std::uint32_t bitsOf(Real r) {
+  return std::bit_cast<std::uint32_t>(r.value());
+}
+
+TEST(RealTest, EachFaultIsRaisedWithItsMessage) {
+  const Real zero;
+  const Real one = store(1);
+  const Real minusOne = store(-1);
+  const struct {
+    const char* what;
+    Wide formula;
+    const char* message;
+  } cases[] = {
+      {"1 / 0", one / zero, "Division by zero"},
+      {"-1 / 0", minusOne / zero, "Division by zero"},
+      {"1 / -0", one / Wide(-0.0f), "Division by zero"},
+      {"0 / 0", zero / zero, "Overflow"},
+      {"-0 / 0", Wide(-0.0f) / zero, "Overflow"},
+      {"beyond the wide range", Wide(0x1p16383L) * 2, "Overflow"},
+      {"beyond the wide range, negative", Wide(-0x1p16383L) - Wide(0x1p16383L), "Overflow"},
+      {"sqrt(-1)", sqrt(minusOne), "Illegal function call"},
+      {"sqrt of a tiny negative", sqrt(Wide(-kDenormMin)), "Illegal function call"},
+      {"sin(2^63)", sin(Wide(0x1p63L)), "Illegal function call"},
+      {"cos(-2^63)", cos(Wide(-0x1p63L)), "Illegal function call"},
+      {"tan(1e30)", tan(Wide(1e30f)), "Illegal function call"},
+      {"(-8)^(1/3)", pow(Wide(-8), Wide(1) / 3), "Illegal function call"},
+      {"(-2)^0.5", pow(Wide(-2), Wide(0.5f)), "Illegal function call"},
+      {"0^-1", pow(zero, minusOne), "Illegal function call"},
+      {"0^-0.5", pow(zero, Wide(-0.5f)), "Illegal function call"},
+      {"10^5000", pow(Wide(10), Wide(5000)), "Overflow"},
+      {"(-10)^5001", pow(Wide(-10), Wide(5001)), "Overflow"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(storeError(c.formula), c.message) << c.what;
+    EXPECT_EQ(errorOf([&c] { exact(c.formula); }), c.message) << c.what;
+  }
+}
+
+TEST(RealTest, OperationsNextToTheirFaultsSucceed) {
+  EXPECT_EQ(storeError(sqrt(Wide(-0.0f))), "");
+  EXPECT_EQ(storeError(sin(Wide(0x1p63L - 1))), "");  // the largest wide value below 2^63
+  EXPECT_EQ(storeError(cos(Wide(-(0x1p63L - 1)))), "");
+  EXPECT_EQ(store(pow(Wide(-8), Wide(3))).value(), -512.0f);
+  EXPECT_EQ(store(pow(Wide(-2), Wide(-2))).value(), 0.25f);
+  EXPECT_EQ(store(pow(Real(), Real())).value(), 1.0f);
+  EXPECT_EQ(store(pow(Real(), Wide(2))).value(), 0.0f);
+  EXPECT_EQ(store(pow(Wide(2), Wide(-20000))).value(), 0.0f);  // underflow is silent
+  EXPECT_EQ(store(Real() / Wide(5)).value(), 0.0f);
+  EXPECT_EQ(store(atn(Wide(0x1p16000L))).value(), static_cast<float>(kPi / 2));
+}
+
+TEST(RealTest, StoreOverflowsFromTwoTo128MinusTwoTo103) {
+  EXPECT_EQ(storeError(Wide(kSingleOverflow)), "Overflow");
+  EXPECT_EQ(storeError(Wide(-kSingleOverflow)), "Overflow");
+  EXPECT_EQ(storeError(Wide(kFloatMax) * 2), "Overflow");
+  // Just below, the value rounds to the largest finite single.
+  const long double below = kSingleOverflow - 0x1p64L;
+  EXPECT_EQ(store(Wide(below)).value(), kFloatMax);
+  EXPECT_EQ(store(Wide(-below)).value(), -kFloatMax);
+  EXPECT_EQ(store(Wide(kFloatMax)).value(), kFloatMax);
+  // An intermediate value beyond single range is no fault.
+  EXPECT_EQ(store(Wide(kFloatMax) * 4 / 8).value(), kFloatMax / 2);
+}
+
+TEST(RealTest, AFaultInsideAFormulaIsRaisedAtTheStore) {
+  const Real minusOne = store(-1);
+  const Wide partial = sqrt(minusOne) * 2 + 1;  // no error yet
+  EXPECT_EQ(partial.fault(), Fault::kIllegalFunctionCall);
+  const auto here = std::source_location::current();
+  try {
+    store(partial);
+    FAIL() << "no error";
+  } catch (const BasicError& e) {
+    EXPECT_STREQ(e.what(), "Illegal function call");
+    EXPECT_EQ(e.where().line(), here.line() + 2);
+    EXPECT_STREQ(e.where().file_name(), here.file_name());
+  }
+  // The first fault of a formula is the one raised.
+  EXPECT_EQ(storeError(Wide(1) / 0 + sqrt(minusOne)), "Division by zero");
+  EXPECT_EQ(storeError(sqrt(minusOne) / 0), "Illegal function call");
+  EXPECT_EQ(storeError(sqrt(minusOne) + Wide(1) / 0), "Illegal function call");
+  EXPECT_EQ(storeError(pow(sqrt(minusOne), Wide(Real()) / 0)), "Illegal function call");
+  EXPECT_EQ(storeError(sin(Wide(1) / 0)), "Division by zero");
+  EXPECT_EQ(storeError(atn(Wide(1) / 0)), "Division by zero");
+  EXPECT_EQ(storeError(-abs(Wide(0) / 0)), "Overflow");
+  EXPECT_EQ(storeError(pow2(Wide(1) / 0)), "Division by zero");
+}
+
+TEST(RealTest, AFormulaIsRoundedOnlyAtTheStore) {
+  // In single precision 0.7 * 13 / 13 is 0.69999993; the wide product is exact.
+  const Real a = store(0.7f);
+  const Real b = store(13);
+  volatile float product = a.value() * b.value();
+  ASSERT_NE(product / b.value(), a.value());
+  EXPECT_EQ(store(a * b / b), a);
+
+  // 1 + 2^-24 + 2^-60 lies just above the halfway point between 1 and its
+  // successor. Rounded once it goes up; step by step in single precision, or
+  // through a double, the 2^-60 is lost first and the tie goes to 1.
+  const Wide sum = Wide(1.0f) + 0x1p-24f + 0x1p-60f;
+  EXPECT_EQ(store(sum).value(), 1.0f + 0x1p-23f);
+  EXPECT_EQ(static_cast<float>(static_cast<double>(sum.value())), 1.0f);
+  EXPECT_EQ(store(Wide(1.0f) + 0x1p-24f).value(), 1.0f);  // an exact tie goes to even
+}
+
+TEST(RealTest, UnderflowGivesADenormalOrZeroSilently) {
+  const Real smallest = store(std::numeric_limits<float>::min());
+  EXPECT_EQ(store(smallest * 0.5f).value(), std::numeric_limits<float>::min() / 2);
+  EXPECT_EQ(store(Wide(kDenormMin) * 1.5f).value(), 2 * kDenormMin);  // tie to even
+  EXPECT_EQ(store(Wide(kDenormMin) * 2.5f).value(), 2 * kDenormMin);
+  EXPECT_EQ(store(Wide(kDenormMin) * 0.5f).value(), 0.0f);
+  EXPECT_EQ(store(Wide(kDenormMin) * (0.5L + 0x1p-60L)).value(), kDenormMin);
+  EXPECT_EQ(store(Wide(kDenormMin) * 0.25f).value(), 0.0f);
+  EXPECT_TRUE(std::signbit(store(Wide(-kDenormMin) * 0.25f).value()));
+  EXPECT_EQ(store(Wide(0x1p-16000L) * Wide(0x1p-1000L)).value(), 0.0f);  // below the wide range
+}
+
+TEST(RealTest, WholeNumberRoundsHalfToEven) {
+  const struct {
+    Wide x;
+    int expected;
+  } cases[] = {
+      {0.5f, 0},           {1.5f, 2},
+      {2.5f, 2},           {3.5f, 4},
+      {-0.5f, 0},          {-1.5f, -2},
+      {-2.5f, -2},         {0.49999997f, 0},
+      {0.50000006f, 1},    {-7.2f, -7},
+      {32767.4f, 32767},   {-32768.5f, -32768},
+      {-32768.0f, -32768}, {Wide(1) / 3 * 3, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wholeNumber(c.x), c.expected) << c.x.value();
+
+  for (const float x : {32767.5f, 32768.0f, -32768.51f, -32769.0f, 1e10f, -kFloatMax}) {
+    EXPECT_EQ(errorOf([x] { wholeNumber(x); }), "Overflow") << x;
+  }
+  EXPECT_EQ(errorOf([] { wholeNumber(Wide(1) / 0); }), "Division by zero");
+}
+
+TEST(RealTest, ConversionFactors) {
+  EXPECT_EQ(bitsOf(kDegree), 0x3C8EFA35u);
+  EXPECT_EQ(bitsOf(kRadian), 0x42652EE0u);
+  EXPECT_EQ(kRadian.value(), 57.2957763671875f);
+
+  // kDegree is the single nearest to pi/180; kRadian is one unit in the last
+  // place below the single nearest to 180/pi.
+  const long double degree = kPi / 180;
+  const float d = kDegree.value();
+  EXPECT_LE(std::fabs(d - degree), std::fabs(std::nextafter(d, 1.0f) - degree));
+  EXPECT_LE(std::fabs(d - degree), std::fabs(std::nextafter(d, 0.0f) - degree));
+  const long double radian = 180 / kPi;
+  const float r = std::nextafter(kRadian.value(), 100.0f);
+  EXPECT_LE(std::fabs(r - radian), std::fabs(std::nextafter(r, 100.0f) - radian));
+  EXPECT_LE(std::fabs(r - radian), std::fabs(kRadian.value() - radian));
+}
+
+TEST(RealTest, ArcsineUsesTheRadianFactor) {
+  // pi/6 times 57.2957763671875 is 29.9999984, whose nearest single is 30 - 2^-19.
+  EXPECT_EQ(store(arcsine(store(0.5f))).value(), 30.0f - 0x1p-19f);
+  EXPECT_EQ(store(arcsine(Real())).value(), 0.0f);
+  EXPECT_EQ(storeError(arcsine(store(1))), "Division by zero");
+  EXPECT_EQ(storeError(arcsine(store(-1))), "Division by zero");
+  EXPECT_EQ(storeError(arcsine(store(2))), "Illegal function call");
+}
+
+}  // namespace
+}  // namespace angulon
