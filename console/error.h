@@ -20,6 +20,13 @@ class BasicError : public std::runtime_error {
   std::source_location where_;
 };
 
+// An arithmetic fault of a formula or of a typed number that is too large:
+// "Division by zero", "Overflow", "Illegal function call" from a value.
+class ArithmeticError : public BasicError {
+ public:
+  using BasicError::BasicError;
+};
+
 // The message texts of the error report.
 namespace message {
 inline constexpr const char* kDivisionByZero = "Division by zero";

@@ -234,7 +234,7 @@ class Scanner {
 
 double valueOf(std::string_view text, std::source_location where) {
   const Scan scan = Scanner(text).scan();
-  if (scan.overflow) throw BasicError(message::kOverflow, where);
+  if (scan.overflow) throw ArithmeticError(message::kOverflow, where);
   return scan.value;
 }
 

@@ -21,7 +21,7 @@ namespace angulon {
 
 // The number at the start of a text by the number rules, in double
 // precision; 0 when there is none. A number beyond the double range raises
-// BasicError "Overflow" with the caller's place.
+// ArithmeticError "Overflow" with the caller's place.
 double valueOf(std::string_view text, std::source_location where = std::source_location::current());
 
 // How line input reads a typed entry as a real value.

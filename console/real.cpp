@@ -95,25 +95,21 @@ Wide pow2(Wide x) { return x * x; }
 
 Wide abs(Wide x) { return Wide(std::fabs(x.value()), x.fault()); }
 
-bool operator==(Wide a, Wide b) { return a.value() == b.value(); }
-bool operator<(Wide a, Wide b) { return a.value() < b.value(); }
-bool operator>(Wide a, Wide b) { return a.value() > b.value(); }
-
 Real store(Wide x, std::source_location where) {
-  if (x.fault() != Fault::kNone) throw BasicError(faultMessage(x.fault()), where);
-  if (std::fabs(x.value()) >= kSingleOverflow) throw BasicError(message::kOverflow, where);
+  if (x.fault() != Fault::kNone) throw ArithmeticError(faultMessage(x.fault()), where);
+  if (std::fabs(x.value()) >= kSingleOverflow) throw ArithmeticError(message::kOverflow, where);
   return Real(static_cast<float>(x.value()));
 }
 
 long double exact(Wide x, std::source_location where) {
-  if (x.fault() != Fault::kNone) throw BasicError(faultMessage(x.fault()), where);
+  if (x.fault() != Fault::kNone) throw ArithmeticError(faultMessage(x.fault()), where);
   return x.value();
 }
 
 int wholeNumber(Wide x, std::source_location where) {
   const long double v = exact(x, where);
   const long double rounded = std::nearbyint(v);  // the default mode: half to even
-  if (rounded < -32768.0L || rounded > 32767.0L) throw BasicError(message::kOverflow, where);
+  if (rounded < -32768.0L || rounded > 32767.0L) throw ArithmeticError(message::kOverflow, where);
   return static_cast<int>(rounded);
 }
 

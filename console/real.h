@@ -96,17 +96,14 @@ Wide pow(Wide x, Wide y);
 Wide pow2(Wide x);
 Wide abs(Wide x);
 
-bool operator==(Wide a, Wide b);
-bool operator<(Wide a, Wide b);
-bool operator>(Wide a, Wide b);
-
 // Rounds a formula's result to single precision. Raises the formula's first
 // fault, and "Overflow" when the magnitude reaches 2^128 - 2^103 (where the
 // rounding gives no finite value). Underflow gives 0 or a denormal silently.
 Real store(Wide x, std::source_location where = std::source_location::current());
 
 // The formula's value without rounding, for a comparison of an unstored
-// result; raises the formula's first fault.
+// result; raises the formula's first fault. (Wide values have no comparison
+// operators of their own, so that no comparison can pass over a fault.)
 long double exact(Wide x, std::source_location where = std::source_location::current());
 
 // A real turned into a 16-bit whole number: to the nearest, an exact half to

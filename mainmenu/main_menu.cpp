@@ -1,6 +1,7 @@
 #include "mainmenu/main_menu.h"
 
 #include "console/notice.h"
+#include "console/screens.h"
 
 namespace angulon {
 namespace {
@@ -10,10 +11,6 @@ constexpr ScreenText kTryAgainPrompt[] = {
     {7, 20, 11, "[Y]es to CONTINUE, [N]o EXITS Program"},
 };
 
-constexpr ScreenText kHeading[] = {
-    {3, 35, 15, "MAIN  MENU"},
-    {4, 13, 15, "DATE"},
-};
 
 constexpr ScreenText kChoices[] = {
     {12, 19, 9, "Right Triangle"},
@@ -47,12 +44,10 @@ void MainMenu::run() {
 void MainMenu::showMainMenu() {
   c_.clearScreen();
   c_.setGraphicsScreen();
-  c_.drawBox(1, 1, 639, 349, 12);
-  c_.drawBox(6, 6, 634, 344, 15);
-  c_.drawBox(11, 11, 629, 339, 9);
-  c_.print({{2, 9, 13, std::string(" ANGULON v2.5 Trigonometry Program ") + kTitleNotice}});
-  c_.print(kHeading);
-  c_.print({{5, 10, 14, c_.dateText()}, {4, 67, 15, "TIME"}, {5, 65, 14, c_.timeText()}});
+  drawFrame(c_);
+  c_.print({{2, 9, 13, std::string(" ANGULON v2.5 Trigonometry Program ") + kTitleNotice},
+            {3, 35, 15, "MAIN  MENU"}});
+  printDateAndTime(c_);
   // The right triangle, then the oblique one.
   c_.drawLine(170, 151, 220, 151, 7);
   c_.drawLine(220, 151, 220, 39, 7);
@@ -85,22 +80,13 @@ void MainMenu::showMainMenu() {
 }
 
 void MainMenu::showSelectionError() {
-  c_.clearScreen();
-  c_.beep();
-  c_.fillBox(1, 1, 640, 350, 12);
-  c_.fillBox(40, 40, 600, 310, 0);
+  drawErrorFrame(c_);
   c_.print({{12, 11, 12, "Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"}});
   c_.setColour(15);
 }
 
 void MainMenu::showFarewell() {
-  c_.clearScreen();
-  c_.setGraphicsScreen();
-  c_.fillBox(1, 1, 639, 349, 9);
-  c_.fillBox(195, 120, 437, 225, 0);
-  c_.drawBox(200, 125, 432, 220, 9);
-  c_.drawBox(205, 130, 427, 215, 15);
-  c_.drawBox(210, 135, 422, 210, 12);
+  drawFarewellFrame(c_, 9);
   c_.print({{12, 28, 13, "THANKS for using ANGULON!"}, {14, 30, 10, kFarewellNotice}});
 }
 

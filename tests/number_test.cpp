@@ -152,7 +152,7 @@ TEST(ValueOfTest, OverflowCarriesTheCallersPlace) {
   try {
     valueOf("9e999");
     FAIL() << "no error";
-  } catch (const BasicError& e) {
+  } catch (const ArithmeticError& e) {
     EXPECT_EQ(e.where().line(), here.line() + 2);
     EXPECT_STREQ(e.where().file_name(), here.file_name());
   }

@@ -107,7 +107,7 @@ TEST(RealTest, AFaultInsideAFormulaIsRaisedAtTheStore) {
   try {
     store(partial);
     FAIL() << "no error";
-  } catch (const BasicError& e) {
+  } catch (const ArithmeticError& e) {
     EXPECT_STREQ(e.what(), "Illegal function call");
     EXPECT_EQ(e.where().line(), here.line() + 2);
     EXPECT_STREQ(e.where().file_name(), here.file_name());
