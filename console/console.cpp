@@ -24,7 +24,9 @@ std::string keyText(Key key) {
   return std::string(1, '\0');
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -164,9 +166,8 @@ std::string Console::timeText() {
 
 void Console::runProgram(std::string_view name, std::source_location where) {
   std::string full = upperCase(name);
-  const std::size_t last_part = full.find_last_of("/\\") == std::string::npos
-                                    ? 0
-                                    : full.find_last_of("/\\") + 1;
+  const std::size_t last_part =
+      full.find_last_of("/\\") == std::string::npos ? 0 : full.find_last_of("/\\") + 1;
   if (full.find('.', last_part) == std::string::npos) full += ".EXE";
   for (char c : full) {
     const auto code = static_cast<unsigned char>(c);
@@ -177,9 +178,8 @@ void Console::runProgram(std::string_view name, std::source_location where) {
   // The package's programs stand together in one folder; a name is looked up
   // there, part by part and apart from letter case, never in the current
   // directory.
-  std::filesystem::path file = (full.front() == '/' || full.front() == '\\')
-                                   ? std::filesystem::path("/")
-                                   : program_folder_;
+  std::filesystem::path file =
+      (full.front() == '/' || full.front() == '\\') ? std::filesystem::path("/") : program_folder_;
   std::size_t begin = 0;
   while (begin <= full.size()) {
     std::size_t end = full.find_first_of("/\\", begin);
@@ -205,6 +205,8 @@ void Console::runProgram(std::string_view name, std::source_location where) {
   throw ProgramEnd{file};
 }
 
-void Console::endProgram() { throw ProgramEnd{}; }
+void Console::endProgram() {
+  throw ProgramEnd{};
+}
 
 }  // namespace angulon

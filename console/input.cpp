@@ -2,7 +2,13 @@
 #include "console/console.h"
 
 namespace angulon {
-std::string Console::inputLine(std::string_view) { return {}; }
-float Console::inputNumber(std::string_view) { return 0; }
-std::string Console::editLine() { return {}; }
+std::string Console::inputLine(std::string_view) {
+  return {};
+}
+float Console::inputNumber(std::string_view) {
+  return 0;
+}
+std::string Console::editLine() {
+  return {};
+}
 }  // namespace angulon

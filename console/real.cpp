@@ -6,7 +6,9 @@ namespace angulon {
 namespace {
 
 // The first fault of either operand, if any.
-Fault firstFault(Wide a, Wide b) { return a.fault() != Fault::kNone ? a.fault() : b.fault(); }
+Fault firstFault(Wide a, Wide b) {
+  return a.fault() != Fault::kNone ? a.fault() : b.fault();
+}
 
 // A result that left the range of the wide format, or an undefined one, is
 // an overflow or invalid operation; both are reported as "Overflow".
@@ -16,7 +18,9 @@ Wide checked(long double v, Fault prior) {
   return Wide(v);
 }
 
-Wide failed(Fault fault) { return Wide(0.0L, fault); }
+Wide failed(Fault fault) {
+  return Wide(0.0L, fault);
+}
 
 // Beyond this magnitude the trigonometric functions cannot reduce their
 // argument.
@@ -41,10 +45,18 @@ const char* faultMessage(Fault fault) {
   return "";
 }
 
-Wide operator+(Wide a, Wide b) { return checked(a.value() + b.value(), firstFault(a, b)); }
-Wide operator-(Wide a, Wide b) { return checked(a.value() - b.value(), firstFault(a, b)); }
-Wide operator*(Wide a, Wide b) { return checked(a.value() * b.value(), firstFault(a, b)); }
-Wide operator-(Wide a) { return Wide(-a.value(), a.fault()); }
+Wide operator+(Wide a, Wide b) {
+  return checked(a.value() + b.value(), firstFault(a, b));
+}
+Wide operator-(Wide a, Wide b) {
+  return checked(a.value() - b.value(), firstFault(a, b));
+}
+Wide operator*(Wide a, Wide b) {
+  return checked(a.value() * b.value(), firstFault(a, b));
+}
+Wide operator-(Wide a) {
+  return Wide(-a.value(), a.fault());
+}
 
 Wide operator/(Wide a, Wide b) {
   if (Fault f = firstFault(a, b); f != Fault::kNone) return failed(f);
@@ -69,9 +81,15 @@ Wide trigonometric(Wide x) {
 }
 }  // namespace
 
-Wide sin(Wide x) { return trigonometric<sinl>(x); }
-Wide cos(Wide x) { return trigonometric<cosl>(x); }
-Wide tan(Wide x) { return trigonometric<tanl>(x); }
+Wide sin(Wide x) {
+  return trigonometric<sinl>(x);
+}
+Wide cos(Wide x) {
+  return trigonometric<cosl>(x);
+}
+Wide tan(Wide x) {
+  return trigonometric<tanl>(x);
+}
 
 Wide atn(Wide x) {
   if (x.fault() != Fault::kNone) return x;
@@ -91,9 +109,13 @@ Wide pow(Wide x, Wide y) {
 
 // The square of a single-precision value is exact in the wide format, so the
 // power with exponent 2 is the plain product.
-Wide pow2(Wide x) { return x * x; }
+Wide pow2(Wide x) {
+  return x * x;
+}
 
-Wide abs(Wide x) { return Wide(std::fabs(x.value()), x.fault()); }
+Wide abs(Wide x) {
+  return Wide(std::fabs(x.value()), x.fault());
+}
 
 Real store(Wide x, std::source_location where) {
   if (x.fault() != Fault::kNone) throw ArithmeticError(faultMessage(x.fault()), where);
@@ -113,6 +135,8 @@ int wholeNumber(Wide x, std::source_location where) {
   return static_cast<int>(rounded);
 }
 
-Wide arcsine(Wide x) { return atn(x / sqrt(1 - x * x)) * kRadian; }
+Wide arcsine(Wide x) {
+  return atn(x / sqrt(1 - x * x)) * kRadian;
+}
 
 }  // namespace angulon

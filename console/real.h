@@ -18,9 +18,10 @@
 
 #include "console/error.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "ANGULON needs long double with a 64-bit significand (x87 extended precision); "
-              "this compiler/target does not provide it, so results would differ in the last digit");
+static_assert(
+    std::numeric_limits<long double>::digits == 64,
+    "ANGULON needs long double with a 64-bit significand (x87 extended precision); "
+    "this compiler/target does not provide it, so results would differ in the last digit");
 
 namespace angulon {
 

@@ -29,7 +29,8 @@ constexpr int kRowPixels = kScreenWidth * 14;  // pixels of one text row
 
 Rgb displayColour(int code) {
   auto channel = [code](int high_bit, int low_bit) {
-    return static_cast<std::uint8_t>(((code >> high_bit) & 1) * 0xAA + ((code >> low_bit) & 1) * 0x55);
+    return static_cast<std::uint8_t>(((code >> high_bit) & 1) * 0xAA +
+                                     ((code >> low_bit) & 1) * 0x55);
   };
   return Rgb{channel(2, 5), channel(1, 4), channel(0, 3)};
 }
@@ -142,7 +143,8 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, std::source_loc
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
   for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) raster_[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
+    for (int x = left; x <= right; ++x)
+      raster_[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
   }
   changed();
 }
@@ -301,7 +303,9 @@ void Screen::printToNextZone(std::string_view text) {
   }
 }
 
-void Screen::printNumberLine(float value) { printLine(displayForm(value)); }
+void Screen::printNumberLine(float value) {
+  printLine(displayForm(value));
+}
 
 void Screen::print(std::span<const ScreenText> texts) {
   for (const ScreenText& t : texts) {

@@ -65,8 +65,8 @@ class Screen {
                std::source_location where = std::source_location::current());
 
   // Moves the text cursor; bad arguments raise "Illegal function call".
-  void locate(int row, int column, std::optional<int> visible = {},
-              std::optional<int> start = {}, std::optional<int> stop = {},
+  void locate(int row, int column, std::optional<int> visible = {}, std::optional<int> start = {},
+              std::optional<int> stop = {},
               std::source_location where = std::source_location::current());
   // Text colour 0-15; a background (display colour code 0-63) recolours
   // colour number 0.
@@ -78,7 +78,9 @@ class Screen {
   void printNumberLine(float value);
   // Each row: locate, setColour, printLine.
   void print(std::span<const ScreenText> texts);
-  void print(std::initializer_list<ScreenText> texts) { print(std::span(texts.begin(), texts.size())); }
+  void print(std::initializer_list<ScreenText> texts) {
+    print(std::span(texts.begin(), texts.size()));
+  }
   void beep();
 
   // Writes characters at the cursor with the control characters acting; no

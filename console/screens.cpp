@@ -9,7 +9,9 @@ void drawFrame(Console& c) {
 }
 
 void printDateAndTime(Console& c) {
-  c.print({{4, 13, 15, "DATE"}, {5, 10, 14, c.dateText()}, {4, 67, 15, "TIME"},
+  c.print({{4, 13, 15, "DATE"},
+           {5, 10, 14, c.dateText()},
+           {4, 67, 15, "TIME"},
            {5, 65, 14, c.timeText()}});
 }
 

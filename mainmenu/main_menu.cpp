@@ -11,7 +11,6 @@ constexpr ScreenText kTryAgainPrompt[] = {
     {7, 20, 11, "[Y]es to CONTINUE, [N]o EXITS Program"},
 };
 
-
 constexpr ScreenText kChoices[] = {
     {12, 19, 9, "Right Triangle"},
     {12, 46, 10, "Oblique Triangle"},

@@ -23,20 +23,39 @@ std::string lower(std::string s) {
   return s;
 }
 
-Key character(int code) { return Key{Key::Kind::kCharacter, static_cast<std::uint8_t>(code)}; }
-Key extended(int scan) { return Key{Key::Kind::kExtended, static_cast<std::uint8_t>(scan)}; }
+Key character(int code) {
+  return Key{Key::Kind::kCharacter, static_cast<std::uint8_t>(code)};
+}
+Key extended(int scan) {
+  return Key{Key::Kind::kExtended, static_cast<std::uint8_t>(scan)};
+}
 
 const std::map<std::string, Key>& namedKeys() {
   static const std::map<std::string, Key> keys = [] {
     std::map<std::string, Key> k = {
-        {"enter", character(13)},     {"esc", character(27)},       {"tab", character(9)},
-        {"backspace", character(8)},  {"delete", extended(83)},     {"insert", extended(82)},
-        {"home", extended(71)},       {"end", extended(79)},        {"pgup", extended(73)},
-        {"pgdn", extended(81)},       {"up", extended(72)},         {"down", extended(80)},
-        {"left", extended(75)},       {"right", extended(77)},      {"f11", extended(133)},
-        {"f12", extended(134)},       {"ctrl+left", extended(115)}, {"ctrl+right", extended(116)},
-        {"ctrl+home", extended(119)}, {"ctrl+end", extended(117)},  {"ctrl+pgdn", extended(118)},
-        {"ctrl+enter", character(10)}, {"shift+tab", extended(15)},
+        {"enter", character(13)},
+        {"esc", character(27)},
+        {"tab", character(9)},
+        {"backspace", character(8)},
+        {"delete", extended(83)},
+        {"insert", extended(82)},
+        {"home", extended(71)},
+        {"end", extended(79)},
+        {"pgup", extended(73)},
+        {"pgdn", extended(81)},
+        {"up", extended(72)},
+        {"down", extended(80)},
+        {"left", extended(75)},
+        {"right", extended(77)},
+        {"f11", extended(133)},
+        {"f12", extended(134)},
+        {"ctrl+left", extended(115)},
+        {"ctrl+right", extended(116)},
+        {"ctrl+home", extended(119)},
+        {"ctrl+end", extended(117)},
+        {"ctrl+pgdn", extended(118)},
+        {"ctrl+enter", character(10)},
+        {"shift+tab", extended(15)},
         {"ctrl+break", Key{Key::Kind::kBreak, 0}},
         {"shift", Key{Key::Kind::kModifier, 0}},
         {"ctrl", Key{Key::Kind::kModifier, 1}},
@@ -95,8 +114,9 @@ HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock)
                   &tail) != 7 ||
       clock.size() != 22 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 ||
       hh < 0 || y < 1 || h < 0 || mi < 0 || s < 0) {
-    throw PlatformExit{2, "angulon: ANGULON_CLOCK must look like \"1994-02-03 09:05:07.49\", not \"" +
-                              clock + "\""};
+    throw PlatformExit{
+        2,
+        "angulon: ANGULON_CLOCK must look like \"1994-02-03 09:05:07.49\", not \"" + clock + "\""};
   }
   now_ = milliseconds(civilMilliseconds(y, mo, d, h, mi, s, hh * 10));
 }
@@ -208,7 +228,9 @@ std::optional<HeadlessPlatform::Item> HeadlessPlatform::nextItem() {
   }
 }
 
-void HeadlessPlatform::present(const Screen& screen) { shown_ = &screen; }
+void HeadlessPlatform::present(const Screen& screen) {
+  shown_ = &screen;
+}
 
 std::optional<Key> HeadlessPlatform::waitKey(std::optional<milliseconds> timeout) {
   std::optional<milliseconds> deadline;

@@ -3,8 +3,7 @@
 namespace angulon {
 
 std::unique_ptr<Platform> createWindowPlatform() {
-  throw PlatformExit{2,
-                     "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
+  throw PlatformExit{2, "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
 }
 
 }  // namespace angulon

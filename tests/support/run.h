@@ -19,7 +19,7 @@ inline constexpr const char* kTestClock = "1994-02-03 09:05:07.49";
 struct ScriptRun {
   ProgramOutcome outcome;
   std::unique_ptr<HeadlessPlatform> platform;
-  std::unique_ptr<Console> console;  // the screen as the program left it
+  std::unique_ptr<Console> console;           // the screen as the program left it
   std::map<std::string, ColourRaster> shots;  // {Shot NAME} items
 
   const ColourRaster& shot(const std::string& name) const;

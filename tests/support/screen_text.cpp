@@ -35,7 +35,8 @@ const std::map<Pattern, std::uint8_t>& glyphIndex() {
 }
 
 std::uint32_t bigEndian(const std::string& s, std::size_t pos) {
-  return (std::uint32_t(std::uint8_t(s[pos])) << 24) | (std::uint32_t(std::uint8_t(s[pos + 1])) << 16) |
+  return (std::uint32_t(std::uint8_t(s[pos])) << 24) |
+         (std::uint32_t(std::uint8_t(s[pos + 1])) << 16) |
          (std::uint32_t(std::uint8_t(s[pos + 2])) << 8) | std::uint32_t(std::uint8_t(s[pos + 3]));
 }
 

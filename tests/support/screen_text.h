@@ -36,7 +36,9 @@ Cell cellAt(const ColourRaster& raster, int row, int column);
 
 // The 25 rows as UTF-8 with trailing blanks removed, joined by "\n".
 std::string screenText(const ColourRaster& raster);
-inline std::string screenText(const Screen& screen) { return screenText(rasterOf(screen)); }
+inline std::string screenText(const Screen& screen) {
+  return screenText(rasterOf(screen));
+}
 
 // `length` cells of a row from `column` as UTF-8 (no trimming).
 std::string textAt(const ColourRaster& raster, int row, int column, int length);
