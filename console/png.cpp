@@ -24,15 +24,14 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-bool writeScreenPng(const Screen& screen, const std::filesystem::path& file) {
+bool writePng(const std::filesystem::path& file, int width, int height, int channels,
+              const std::uint8_t* pixels) {
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
   std::vector<std::uint8_t> rows;
-  rows.reserve(kScreenHeight * (1 + kScreenWidth * 3));
-  for (int y = 0; y < kScreenHeight; ++y) {
+  rows.reserve(height * (1 + row_bytes));
+  for (int y = 0; y < height; ++y) {
     rows.push_back(0);  // no filter
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const Rgb c = screen.palette()[screen.pixel(x, y)];
-      rows.insert(rows.end(), {c.r, c.g, c.b});
-    }
+    rows.insert(rows.end(), pixels + y * row_bytes, pixels + (y + 1) * row_bytes);
   }
   uLongf packed_size = compressBound(rows.size());
   std::string packed(packed_size, '\0');
@@ -44,15 +43,26 @@ bool writeScreenPng(const Screen& screen, const std::filesystem::path& file) {
 
   std::string png = "\x89PNG\r\n\x1a\n";
   std::string header;
-  putBigEndian(header, kScreenWidth);
-  putBigEndian(header, kScreenHeight);
-  header += std::string{8, 2, 0, 0, 0};  // 8-bit RGB, no interlace
+  putBigEndian(header, static_cast<std::uint32_t>(width));
+  putBigEndian(header, static_cast<std::uint32_t>(height));
+  // 8 bits per channel, colour type 2 (RGB) or 6 (RGBA), no interlace.
+  header += std::string{8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0, 0};
   putChunk(png, "IHDR", header);
   putChunk(png, "IDAT", packed);
   putChunk(png, "IEND", "");
   std::ofstream out(file, std::ios::binary);
   out.write(png.data(), static_cast<std::streamsize>(png.size()));
   return static_cast<bool>(out);
+}
+
+bool writeScreenPng(const Screen& screen, const std::filesystem::path& file) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(kScreenWidth * kScreenHeight * 3);
+  for (std::uint8_t number : screen.raster()) {
+    const Rgb c = screen.palette()[number];
+    rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  }
+  return writePng(file, kScreenWidth, kScreenHeight, 3, rgb.data());
 }
 
 }  // namespace angulon

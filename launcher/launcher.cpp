@@ -42,8 +42,12 @@ void Launcher::showWelcomeScreen() {
   c_.setGraphicsScreen();
   c_.fillBox(1, 1, 639, 349, 13);
   c_.fillBox(40, 40, 600, 310, 0);
-  for (const Line& l : kDrawing) c_.drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+  drawNestedTriangles();
   c_.print(kWelcomeTexts);
+}
+
+void Launcher::drawNestedTriangles() {
+  for (const Line& l : kDrawing) c_.drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
 }
 
 }  // namespace angulon

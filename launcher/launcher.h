@@ -11,6 +11,8 @@ class Launcher {
 
   void run();
   void showWelcomeScreen();
+  // The welcome screen's drawing alone (the package's icon is made of it).
+  void drawNestedTriangles();
 
  private:
   Console& c_;
