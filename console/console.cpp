@@ -36,13 +36,24 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The report's message for a file or folder that could not be opened.
+const char* openFailure(int error) {
+  if (error == EACCES || error == EPERM) return message::kPathFileAccessError;
+  if (error == EMFILE || error == ENFILE) return message::kTooManyFiles;
+  return message::kFileNotFound;
+}
+
 // The entry of `folder` whose name matches `name` apart from letter case;
-// an exact match is preferred.
+// an exact match is preferred. A folder that cannot be read raises the error
+// of its cause (no file handle left, access denied).
 std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::path& folder,
-                                                      std::string_view name) {
+                                                      std::string_view name,
+                                                      const std::source_location& where) {
   std::error_code ec;
   if (std::filesystem::exists(folder / name, ec)) return folder / name;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+  std::filesystem::directory_iterator entries(folder, ec);
+  if (ec) throw BasicError(openFailure(ec.value()), where);
+  for (const auto& entry : entries) {
     if (equalsIgnoringCase(entry.path().filename().string(), name)) return entry.path();
   }
   return std::nullopt;
@@ -186,18 +197,14 @@ void Console::runProgram(std::string_view name, std::source_location where) {
     if (end == std::string::npos) end = full.size();
     const std::string part = full.substr(begin, end - begin);
     if (!part.empty()) {
-      auto found = findIgnoringCase(file, part);
+      auto found = findIgnoringCase(file, part, where);
       if (!found) throw BasicError(message::kFileNotFound, where);
       file = *found;
     }
     begin = end + 1;
   }
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM) throw BasicError(message::kPathFileAccessError, where);
-    if (errno == EMFILE || errno == ENFILE) throw BasicError(message::kTooManyFiles, where);
-    throw BasicError(message::kFileNotFound, where);
-  }
+  if (fd < 0) throw BasicError(openFailure(errno), where);
   ::close(fd);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) throw BasicError(message::kFileNotFound, where);

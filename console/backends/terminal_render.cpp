@@ -1,0 +1,173 @@
+#include "console/backends/terminal_render.h"
+
+#include <map>
+#include <optional>
+
+#include "console/cp437.h"
+#include "console/font.h"
+
+namespace angulon {
+namespace {
+
+using Pattern = std::array<std::uint8_t, kGlyphHeight>;
+
+// Glyph pattern -> code page 437 code. Where codes share a glyph the
+// printable characters are preferred, then the rest of the upper half, then
+// the symbols of the control codes.
+const std::map<Pattern, std::uint8_t>& glyphIndex() {
+  static const std::map<Pattern, std::uint8_t> index = [] {
+    std::map<Pattern, std::uint8_t> m;
+    auto add = [&m](int code) {
+      Pattern p;
+      const std::uint8_t* g = glyph(static_cast<std::uint8_t>(code));
+      std::copy(g, g + kGlyphHeight, p.begin());
+      m.emplace(p, static_cast<std::uint8_t>(code));
+    };
+    for (int code = 32; code < 127; ++code) add(code);
+    for (int code = 128; code < 256; ++code) add(code);
+    for (int code = 1; code < 32; ++code) add(code);
+    add(127);
+    return m;
+  }();
+  return index;
+}
+
+// The quadrant block characters, indexed by the lit quarters: upper left 1,
+// upper right 2, lower left 4, lower right 8.
+constexpr char32_t kQuadrants[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580',
+                                     U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+                                     U'\u2597', U'\u259A', U'\u2590', U'\u259C',
+                                     U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+
+TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, int column) {
+  std::array<int, 16> counts{};
+  Pattern pattern{};
+  unsigned quarters = 0;
+  for (int y = 0; y < kGlyphHeight; ++y) {
+    const std::uint8_t* line = &raster[(row * kGlyphHeight + y) * kScreenWidth + column * 8];
+    for (int x = 0; x < kGlyphWidth; ++x) {
+      const std::uint8_t c = line[x];
+      ++counts[c & 15];
+      if (c == 0) continue;
+      pattern[y] |= static_cast<std::uint8_t>(0x80 >> x);
+      quarters |= 1u << ((y >= kGlyphHeight / 2 ? 2 : 0) + (x >= kGlyphWidth / 2 ? 1 : 0));
+    }
+  }
+  int main_colour = 0;
+  int colours = 0;
+  for (int c = 1; c < 16; ++c) {
+    if (counts[c] == 0) continue;
+    ++colours;
+    if (main_colour == 0 || counts[c] > counts[main_colour]) main_colour = c;
+  }
+  const Rgb black = palette[0];
+  if (colours == 0) return TerminalCell{U' ', black, black};
+  const Rgb colour = palette[main_colour];
+  if (colours == 1) {
+    const auto& index = glyphIndex();
+    if (auto it = index.find(pattern); it != index.end()) {
+      return TerminalCell{cp437ToUnicode(it->second), colour, black};
+    }
+    Pattern inverse;
+    for (int y = 0; y < kGlyphHeight; ++y) inverse[y] = static_cast<std::uint8_t>(~pattern[y]);
+    if (auto it = index.find(inverse); it != index.end()) {
+      return TerminalCell{cp437ToUnicode(it->second), black, colour};
+    }
+  }
+  return TerminalCell{kQuadrants[quarters], colour, black};
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+ColourSupport colourSupport(std::string_view colorterm, std::string_view term) {
+  const std::string setting = lowered(colorterm);
+  if (setting == "truecolor" || setting == "24bit") return ColourSupport::kTrueColour;
+  if (term.ends_with("-direct")) return ColourSupport::kTrueColour;
+  return ColourSupport::kAnsi16;
+}
+
+TerminalFrame renderFrame(const Raster& raster, const Palette& palette) {
+  TerminalFrame frame;
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      frame[row * kTextColumns + column] = renderCell(raster, palette, row, column);
+    }
+  }
+  return frame;
+}
+
+int nearestStandardColour(Rgb rgb) {
+  const Palette& standard = standardPalette();
+  int best = 0;
+  long best_distance = -1;
+  for (int i = 0; i < 16; ++i) {
+    const long dr = rgb.r - standard[i].r;
+    const long dg = rgb.g - standard[i].g;
+    const long db = rgb.b - standard[i].b;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || distance < best_distance) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::string colourParameters(Rgb rgb, bool background, ColourSupport colours) {
+  if (colours == ColourSupport::kTrueColour) {
+    return std::string(background ? "48" : "38") + ";2;" + std::to_string(rgb.r) + ";" +
+           std::to_string(rgb.g) + ";" + std::to_string(rgb.b);
+  }
+  // The standard colours' order is blue, green, red in bits 0-2; ANSI's is
+  // red, green, blue.
+  static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int n = nearestStandardColour(rgb);
+  const int base = (background ? 40 : 30) + (n >= 8 ? 60 : 0);
+  return std::to_string(base + kAnsi[n & 7]);
+}
+
+std::string frameUpdate(const TerminalFrame& next, const TerminalFrame* shown,
+                        ColourSupport colours, int top, int left) {
+  std::string out;
+  std::optional<Rgb> foreground;
+  std::optional<Rgb> background;
+  int cursor_row = -1;
+  int cursor_column = -1;
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const std::size_t i = static_cast<std::size_t>(row * kTextColumns + column);
+      const TerminalCell& cell = next[i];
+      if (shown && (*shown)[i] == cell) continue;
+      const int terminal_row = top + row;
+      const int terminal_column = left + column;
+      if (terminal_row != cursor_row || terminal_column != cursor_column) {
+        out += "\x1b[" + std::to_string(terminal_row) + ";" + std::to_string(terminal_column) + "H";
+      }
+      std::string parameters;
+      if (cell.ch != U' ' && foreground != cell.foreground) {
+        parameters = colourParameters(cell.foreground, false, colours);
+        foreground = cell.foreground;
+      }
+      if (background != cell.background) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += colourParameters(cell.background, true, colours);
+        background = cell.background;
+      }
+      if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+      appendUtf8(out, cell.ch);
+      cursor_row = terminal_row;
+      cursor_column = terminal_column + 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace angulon

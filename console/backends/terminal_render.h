@@ -1,0 +1,64 @@
+#pragma once
+
+// Turns the screen's raster into the 80x25 character cells of a terminal,
+// and cells into the bytes that show them. Pure: the terminal back end feeds
+// it the screen and the terminal's settings.
+//
+// A cell whose pixels are one glyph of the font in one colour on colour 0 is
+// that character in that colour; the inverse of a glyph (the line-input
+// cursor over a character) is the character in colour 0 on that colour; an
+// all-black cell is a blank. Any other cell (lines, box sides, fills that do
+// not cover it whole, drawings over text) becomes a quadrant block
+// character: the cell is cut into 2x2 quarters of 4x7 pixels, and a quarter
+// is shown in the cell's main colour (its most frequent colour other than 0)
+// when any of its pixels is not 0. "Any" rather than "most" keeps the
+// one-pixel lines of the frames and triangles visible.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace angulon {
+
+// What colours the terminal shows: the exact palette (24-bit) or the 16
+// ANSI colours.
+enum class ColourSupport { kAnsi16, kTrueColour };
+
+// From the values of COLORTERM and TERM: 24-bit when COLORTERM says
+// truecolor or 24bit (or TERM names a -direct terminal), else 16 colours.
+ColourSupport colourSupport(std::string_view colorterm, std::string_view term);
+
+struct TerminalCell {
+  char32_t ch = U' ';
+  Rgb foreground{0, 0, 0};  // not used by a blank
+  Rgb background{0, 0, 0};
+  friend bool operator==(const TerminalCell&, const TerminalCell&) = default;
+};
+
+// The cells row by row, row 1 first.
+using TerminalFrame = std::array<TerminalCell, kTextRows * kTextColumns>;
+
+TerminalFrame renderFrame(const Raster& raster, const Palette& palette);
+inline TerminalFrame renderFrame(const Screen& screen) {
+  return renderFrame(screen.raster(), screen.palette());
+}
+
+// The number (0-15) of the standard colour nearest to `rgb`.
+int nearestStandardColour(Rgb rgb);
+
+// The SGR parameters ("38;2;r;g;b" or "93", "48;2;r;g;b" or "40") that set a
+// colour as the foreground or the background.
+std::string colourParameters(Rgb rgb, bool background, ColourSupport colours);
+
+// The bytes that bring a terminal showing `shown` to `next`: only the cells
+// that differ are written. With no `shown` (the terminal's content is not
+// known) every cell is written. The frame's row 1, column 1 is at the
+// terminal's row `top`, column `left` (both from 1). No assumption is made
+// about the terminal's colours or cursor position on entry; on return the
+// colours are those of the last cell written.
+std::string frameUpdate(const TerminalFrame& next, const TerminalFrame* shown,
+                        ColourSupport colours, int top = 1, int left = 1);
+
+}  // namespace angulon

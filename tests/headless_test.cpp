@@ -1,0 +1,368 @@
+#include "console/backends/headless.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/error.h"
+#include "console/program.h"
+#include "tests/support/screen_text.h"
+
+namespace angulon {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+constexpr const char* kClock = "1994-02-03 09:05:07.49";
+
+// A script source that counts the bytes taken from it.
+struct CountingScript {
+  explicit CountingScript(std::string script) : text(std::move(script)) {}
+  HeadlessPlatform::ByteSource source() {
+    return [this] {
+      if (read >= text.size()) return -1;
+      return static_cast<int>(static_cast<unsigned char>(text[read++]));
+    };
+  }
+  std::string text;
+  std::size_t read = 0;
+};
+
+// The key texts pollKey gives for the script, until it is used up.
+std::vector<std::string> keysOf(const std::string& script) {
+  auto platform = HeadlessPlatform::fromText(script, kClock);
+  Console console(*platform, "/nonexistent");
+  std::vector<std::string> keys;
+  try {
+    for (;;) {
+      if (std::string key = console.pollKey(); !key.empty()) keys.push_back(key);
+    }
+  } catch (const InputExhausted&) {
+  }
+  return keys;
+}
+
+struct Ended {
+  int status;
+  std::string error_output;
+};
+
+// Runs the body on a headless platform that writes its shots as files.
+Ended runBody(const std::string& script, const ProgramBody& body) {
+  auto platform = HeadlessPlatform::fromText(script, kClock);
+  Console console(*platform, "/nonexistent");
+  testing::internal::CaptureStderr();
+  const ProgramOutcome outcome = runOnConsole(console, "TESTPROG", body);
+  return Ended{outcome.status, testing::internal::GetCapturedStderr()};
+}
+
+void pollForever(Console& c) {
+  for (;;) c.pollKey();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "angulon-headless-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? "'\\''"s : std::string(1, c);
+  return out + "'";
+}
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a program file of the build with the script piped into it; the exit
+// status, and what it wrote to standard error.
+Ended runPiped(const TempDir& dir, const std::string& program, const std::string& script,
+               const std::string& clock = kClock) {
+  const fs::path script_file = dir.path() / "script";
+  const fs::path errors = dir.path() / "stderr";
+  std::ofstream(script_file) << script;
+  const std::string command =
+      "cat " + quoted(script_file) + " | ANGULON_DISPLAY=headless ANGULON_CLOCK=" + quoted(clock) +
+      " " + quoted((fs::path(ANGULON_BIN_DIR) / program).string()) + " 2>" + quoted(errors);
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status)) << command;
+  return Ended{WEXITSTATUS(status), fileText(errors)};
+}
+
+TEST(KeyScript, NamedKeysInAnyLetterCase) {
+  const struct {
+    const char* names;  // the same key spelt three ways
+    std::string key;
+  } cases[] = {
+      {"{Enter}{ENTER}{enter}", "\r"},
+      {"{Esc}{ESC}{esc}", "\x1b"},
+      {"{Tab}{TAB}{tab}", "\t"},
+      {"{Backspace}{BACKSPACE}{backSpace}", "\b"},
+      {"{Delete}{DELETE}{delete}", "\0S"s},
+      {"{Insert}{INSERT}{insert}", "\0R"s},
+      {"{Home}{HOME}{home}", "\0G"s},
+      {"{End}{END}{end}", "\0O"s},
+      {"{PgUp}{PGUP}{pgup}", "\0I"s},
+      {"{PgDn}{PGDN}{pgdn}", "\0Q"s},
+      {"{Up}{UP}{up}", "\0H"s},
+      {"{Down}{DOWN}{down}", "\0P"s},
+      {"{Left}{LEFT}{left}", "\0K"s},
+      {"{Right}{RIGHT}{right}", "\0M"s},
+      {"{F1}{f1}{F1}", "\0;"s},
+      {"{F10}{f10}{F10}", "\0D"s},
+      {"{F11}{f11}{F11}", "\0\x85"s},
+      {"{F12}{f12}{F12}", "\0\x86"s},
+      {"{Ctrl+A}{CTRL+A}{ctrl+a}", "\x01"},
+      {"{Ctrl+Z}{CTRL+Z}{ctrl+z}", "\x1a"},
+      {"{Ctrl+Left}{CTRL+LEFT}{ctrl+left}", "\0s"s},
+      {"{Ctrl+Right}{CTRL+RIGHT}{ctrl+right}", "\0t"s},
+      {"{Ctrl+Home}{CTRL+HOME}{ctrl+home}", "\0w"s},
+      {"{Ctrl+End}{CTRL+END}{ctrl+end}", "\0u"s},
+      {"{Ctrl+PgDn}{CTRL+PGDN}{ctrl+pgdn}", "\0v"s},
+      {"{Ctrl+Enter}{CTRL+ENTER}{ctrl+enter}", "\n"},
+      {"{Ctrl+Break}{CTRL+BREAK}{ctrl+break}", "\0"s},
+      {"{Shift+Tab}{SHIFT+TAB}{shift+tab}", "\0\x0f"s},
+      {"{Alt+A}{ALT+A}{alt+a}", "\0\x1e"s},
+      {"{Alt+Q}{ALT+Q}{alt+q}", "\0\x10"s},
+      {"{Alt+M}{ALT+M}{alt+m}", "\0\x32"s},
+      {"{Alt+X}{ALT+X}{alt+x}", "\0\x2d"s},
+      {"{Code 65}{CODE 65}{code 065}", "A"},
+      {"{Code 224}{code 224}{Code 224}", "\xE0"},
+      {"{Code 1}{code 1}{Code 1}", "\x01"},
+      {"{Scan 72}{SCAN 72}{scan 72}", "\0H"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names);
+    EXPECT_EQ(keysOf(c.names), (std::vector<std::string>{c.key, c.key, c.key}));
+  }
+}
+
+TEST(KeyScript, CharactersInCodePage437) {
+  EXPECT_EQ(keysOf("aZ 9}~"), (std::vector<std::string>{"a", "Z", " ", "9", "}", "~"}));
+  EXPECT_EQ(keysOf("{{x{{"), (std::vector<std::string>{"{", "x", "{"}));
+  EXPECT_EQ(keysOf("\u00e9\u03b1\u00df\u03c4\u25b6\u25ba\u2592"),
+            (std::vector<std::string>{"\x82", "\xE0", "\xE1", "\xE7", "\x10", "\x10", "\xB1"}));
+  EXPECT_EQ(keysOf("a\nb\r\nc\n"), (std::vector<std::string>{"a", "b", "c"}));
+  // Modifiers alone and waits give no key.
+  EXPECT_EQ(keysOf("{Shift}{Ctrl}{Alt}{Wait 10}q"), (std::vector<std::string>{"q"}));
+}
+
+TEST(KeyScript, WaitMovesTheVirtualClock) {
+  auto platform = HeadlessPlatform::fromText("{Wait 1510}x{Wait 86400000}y", kClock);
+  Console c(*platform, "/nonexistent");
+  const auto start = platform->monotonicNow();
+  while (c.pollKey().empty()) {
+  }
+  EXPECT_EQ((platform->monotonicNow() - start).count(), 1510);
+  EXPECT_EQ(c.timeText(), "09:05:09");
+  while (c.pollKey().empty()) {
+  }
+  EXPECT_EQ(c.dateText(), "02-04-1994");
+  EXPECT_EQ(platform->clockSetting(), "1994-02-04 09:05:09.00");
+
+  auto midnight = HeadlessPlatform::fromText("{Wait 1000}x", "1994-02-28 23:59:59.00");
+  Console m(*midnight, "/nonexistent");
+  while (m.pollKey().empty()) {
+  }
+  EXPECT_EQ(m.dateText(), "03-01-1994");
+  EXPECT_EQ(m.timeText(), "00:00:00");
+}
+
+TEST(KeyScript, MalformedClockSetting) {
+  for (const char* clock : {"1994-02-03", "1994-13-03 09:05:07.49", "1994-02-03 24:00:00.00",
+                            "1994-02-03 09:05:07.4", "1994-02-03 09:05:07.49x"}) {
+    SCOPED_TRACE(clock);
+    try {
+      HeadlessPlatform platform([] { return -1; }, clock);
+      ADD_FAILURE() << "accepted";
+    } catch (const PlatformExit& exit) {
+      EXPECT_EQ(exit.status, 2);
+      EXPECT_NE(exit.message, "");
+    }
+  }
+}
+
+TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
+  TempDir dir;
+  const fs::path first = dir.path() / "first.png";
+  const fs::path second = dir.path() / "second.png";
+  auto platform = HeadlessPlatform::fromText(
+      "{Shot " + first.string() + "}x{SHOT " + second.string() + "}y", kClock);
+  Console c(*platform, "/nonexistent");
+  c.setGraphicsScreen();
+  c.fillBox(100, 100, 200, 150, 13);
+  c.locate(2, 3);
+  c.printLine("shot one");
+  while (c.pollKey().empty()) {
+  }
+  const Raster shown_first = c.raster();
+  // Colour number 0 shown as blue: the shot goes through the palette.
+  c.setColour(14, 1);
+  c.locate(3, 3);
+  c.printLine("shot two");
+  while (c.pollKey().empty()) {
+  }
+
+  const Raster shown_second = c.raster();
+
+  const test::ColourRaster one = test::readShot(first);
+  EXPECT_TRUE(std::equal(shown_first.begin(), shown_first.end(), one.pixels.begin()));
+  EXPECT_EQ(test::checkText(one, 2, 3, "shot one", 15), "");
+  EXPECT_EQ(one.at(100, 100), 13);
+  const test::ColourRaster two = test::readShot(second);
+  int differences = 0;
+  for (std::size_t i = 0; i < shown_second.size(); ++i) {
+    differences += two.pixels[i] != (shown_second[i] == 0 ? 1 : shown_second[i]);
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(two.at(0, 0), 1);
+}
+
+TEST(KeyScript, BadScriptsEndWithStatus2AndAMessage) {
+  const char* cases[] = {
+      "{Foo}",
+      "{Code 0}",
+      "{Code 256}",
+      "{Code x}",
+      "{Scan 256}",
+      "{Wait}",
+      "{Wait -5}",
+      "{Wait 1.5}",
+      "{Enter",
+      "{Shot }",
+      "{ Enter}",
+      "\u20ac",
+      "\u2713",
+      "\xff",
+      "\xc3",
+      "a{Ctrl+1}",
+      "{Alt+1}",
+      "{F13}",
+      "{Shot /nonexistent-folder/x.png}",
+  };
+  for (const char* script : cases) {
+    SCOPED_TRACE(script);
+    const Ended ended = runBody(script, pollForever);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_NE(ended.error_output.find("key script"), std::string::npos) << ended.error_output;
+  }
+}
+
+TEST(KeyScript, UsedUpAtAKeyReadEndsWithStatus3) {
+  const struct {
+    const char* what;
+    const char* script;
+    ProgramBody body;
+    int status;
+  } cases[] = {
+      {"pollKey", "ab", pollForever, 3},
+      {"readKeys", "a", [](Console& c) { c.readKeys(2); }, 3},
+      {"pause runs out", "",
+       [](Console& c) {
+         c.pause(3);
+         c.endProgram();
+       },
+       0},
+      {"error report", "", [](Console&) { throw BasicError("Overflow"); }, 1},
+      {"break report", "", [](Console&) { throw BreakRequest{}; }, 130},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ended ended = runBody(c.script, c.body);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.error_output, "");
+  }
+}
+
+TEST(KeyScript, ReadNoFurtherThanTheKeysUsed) {
+  const struct {
+    const char* what;
+    const char* script;
+    ProgramBody body;
+    std::size_t read;
+  } cases[] = {
+      {"poll loop", "xy",
+       [](Console& c) {
+         while (c.pollKey().empty()) {
+         }
+       },
+       1},
+      {"readKeys", "{Up}7{Esc}", [](Console& c) { c.readKeys(2); }, 5},
+      {"shot before the key", "{Shot s}xy",
+       [](Console& c) {
+         while (c.pollKey().empty()) {
+         }
+       },
+       9},
+      {"pause", "{Wait 100}ab", [](Console& c) { c.pause(1); }, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingScript script(c.script);
+    HeadlessPlatform platform(script.source(), kClock);
+    platform.setShotHandler([](const std::string&, const Screen&) {});
+    Console console(platform, "/nonexistent");
+    c.body(console);
+    EXPECT_EQ(script.read, c.read);
+  }
+}
+
+TEST(KeyScript, TheRestOfStandardInputReachesTheNextProgram) {
+  TempDir dir;
+  const fs::path menu = dir.path() / "menu.png";
+  // The launcher takes the wait and the x; the main menu program, started in
+  // its place, takes the shot and Esc; the clock carries over.
+  const Ended ended = runPiped(dir, "angulon", "{Wait 3000}x{Shot " + menu.string() + "}{Esc}");
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.error_output, "");
+  const test::ColourRaster shown = test::readShot(menu);
+  EXPECT_EQ(test::checkText(shown, 3, 35, "MAIN  MENU", 15), "");
+  EXPECT_EQ(test::checkText(shown, 5, 65, "09:05:10", 14), "");
+}
+
+TEST(KeyScript, ExitStatusesOfARealProgram) {
+  TempDir dir;
+  const struct {
+    const char* script;
+    const char* clock;
+    int status;
+    bool message;
+  } cases[] = {
+      {"", kClock, 3, false},
+      {"{Nonsense}", kClock, 2, true},
+      {"\u20ac", kClock, 2, true},
+      {"{Esc}", "03/02/1994", 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Ended ended = runPiped(dir, "angulon.agn", c.script, c.clock);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(!ended.error_output.empty(), c.message) << ended.error_output;
+  }
+}
+
+}  // namespace
+}  // namespace angulon

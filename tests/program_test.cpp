@@ -1,0 +1,288 @@
+#include "console/program.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "console/backends/headless.h"
+#include "console/console.h"
+#include "console/error.h"
+#include "tests/support/run.h"
+#include "tests/support/screen_text.h"
+
+namespace angulon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runScript;
+using test::textAt;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "angulon-program-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A program file that would run if it were started.
+void plantProgram(const fs::path& file, fs::perms mode = fs::perms(0755)) {
+  std::ofstream(file) << "#!/bin/sh\nexit 42\n";
+  fs::permissions(file, mode);
+}
+
+std::string rowText(const Screen& s, int row) {
+  std::string text = textAt(s, row, 1, kTextColumns);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// A program that shows a title and asks for another program file with the
+// cursor at the given place.
+ProgramBody starting(std::string name, int row = 10, int column = 5) {
+  return [name, row, column](Console& c) {
+    c.setGraphicsScreen();
+    c.locate(2, 3);
+    c.printLine("still here");
+    c.locate(row, column);
+    c.runProgram(name);
+  };
+}
+
+const std::regex kReportLine("(.+) in module ANGULONM at address [0-9A-F]{4}:[0-9A-F]{4}");
+
+// The message of an error report whose first line stands on `row`, after
+// checking the report's other two rows; "" when there is none.
+std::string reportAt(const Screen& s, int row) {
+  std::smatch m;
+  const std::string line = rowText(s, row);
+  if (!std::regex_match(line, m, kReportLine)) return "";
+  EXPECT_EQ(rowText(s, row + 1), "");
+  EXPECT_EQ(rowText(s, row + 2), "Hit any key to return to system");
+  return m[1];
+}
+
+TEST(RunProgram, FailuresGiveTheErrorReportBelowTheCursor) {
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"missing file", [](const fs::path&) {}, "hypsolve.agn", "File not found"},
+      {"a folder of that name", [](const fs::path& d) { fs::create_directory(d / "hypsolve.agn"); },
+       "hypsolve.agn", "File not found"},
+      {"no execute permission",
+       [](const fs::path& d) { plantProgram(d / "hypsolve.agn", fs::perms(0644)); }, "hypsolve.agn",
+       "Path/File access error"},
+      {"no permission at all",
+       [](const fs::path& d) { plantProgram(d / "hypsolve.agn", fs::perms(0)); }, "hypsolve.agn",
+       "Path/File access error"},
+      {"bad name, even when the file exists",
+       [](const fs::path& d) { plantProgram(d / "a+b.agn"); }, "a+b.agn", "Bad file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    c.plant(folder.path());
+    const auto run = runScript("ANGULONM", starting(c.name), "", test::kTestClock, folder.path());
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_TRUE(run.outcome.next.empty());
+    EXPECT_EQ(reportAt(*run.console, 11), c.message) << run.text();
+    EXPECT_EQ(rowText(*run.console, 2), "  still here");  // the screen stays
+  }
+}
+
+TEST(RunProgram, FileWithoutReadPermission) {
+  TempDir folder;
+  fs::permissions(folder.path(), fs::perms(0755));
+  plantProgram(folder.path() / "hypsolve.agn", fs::perms(0311));
+  // Root reads every file whatever its mode: look as an ordinary user.
+  const uid_t user = ::geteuid();
+  if (user == 0 && ::seteuid(65534) != 0) {
+    GTEST_SKIP() << "running as root and cannot act as another user";
+  }
+  const auto run =
+      runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
+  if (user == 0) {
+    ASSERT_EQ(::seteuid(0), 0);
+  }
+  EXPECT_EQ(run.outcome.status, 1);
+  EXPECT_EQ(reportAt(*run.console, 11), "Path/File access error") << run.text();
+}
+
+TEST(RunProgram, BadFileNames) {
+  const char* names[] = {"a*.agn",  "a?.agn",    "a\"b.agn", "a+b.agn",  "a,b.agn", "a:b.agn",
+                         "a;b.agn", "a<b.agn",   "a=b.agn",  "a>b.agn",  "a[b.agn", "a]b.agn",
+                         "a|b.agn", "a\x01.agn", "a\tb.agn", "\x1f.agn", "name*"};
+  TempDir folder;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const auto run = runScript("ANGULONM", starting(name), "", test::kTestClock, folder.path());
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_EQ(reportAt(*run.console, 11), "Bad file name") << run.text();
+  }
+}
+
+TEST(RunProgram, NoFileHandleLeftGivesTooManyFiles) {
+  TempDir folder;
+  plantProgram(folder.path() / "hypsolve.agn");
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> handles;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) handles.push_back(fd);
+  const auto run =
+      runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
+  for (int fd : handles) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(reportAt(*run.console, 11), "Too many files") << run.text();
+}
+
+TEST(RunProgram, ReportStartsInColumn1OfTheRowBelowTheCursor) {
+  const struct {
+    int row, column;
+    int report_row;
+  } cases[] = {{1, 1, 2}, {10, 5, 11}, {19, 69, 20}, {21, 80, 22}, {24, 1, 23}, {25, 40, 23}};
+  TempDir folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    const auto run = runScript("ANGULONM", starting("missing.agn", c.row, c.column), "",
+                               test::kTestClock, folder.path());
+    EXPECT_EQ(reportAt(*run.console, c.report_row), "File not found") << run.text();
+  }
+}
+
+TEST(RunProgram, TheReportWaitsForANewKey) {
+  TempDir folder;
+  std::string script = "a{Shot report}b";
+  std::size_t read = 0;
+  HeadlessPlatform platform(
+      [&] {
+        if (read >= script.size()) return -1;
+        return static_cast<int>(static_cast<unsigned char>(script[read++]));
+      },
+      test::kTestClock);
+  bool shot_shows_report = false;
+  platform.setShotHandler([&](const std::string&, const Screen& s) {
+    shot_shows_report = rowText(s, 11).starts_with("File not found in module ANGULONM");
+  });
+  Console console(platform, folder.path());
+  const ProgramOutcome outcome = runOnConsole(console, "ANGULONM", [](Console& c) {
+    c.setGraphicsScreen();
+    c.pause(5);  // a arrives and waits in the buffer
+    c.locate(10, 1);
+    c.runProgram("missing.agn");
+  });
+  EXPECT_EQ(outcome.status, 1);
+  // a was dropped; b, pressed at the finished report (the shot shows it),
+  // answered it.
+  EXPECT_TRUE(shot_shows_report);
+  EXPECT_EQ(read, script.size());
+}
+
+TEST(RunProgram, BreakReport) {
+  const auto run = runScript(
+      "ANGULONM",
+      [](Console& c) {
+        c.setGraphicsScreen();
+        c.locate(5, 10);
+        c.writeText("12.5");
+        throw BreakRequest{};
+      },
+      "");
+  EXPECT_EQ(run.outcome.status, 130);
+  EXPECT_EQ(rowText(*run.console, 5), "         12.5*Break*");
+  EXPECT_EQ(rowText(*run.console, 6), "Hit any key to return to system");
+}
+
+TEST(RunProgram, FindsTheFileInTheProgramFolderIgnoringCase) {
+  const struct {
+    const char* planted;
+    const char* name;
+  } cases[] = {
+      {"hypsolve.agn", "hypsolve.agn"},
+      {"HypSolve.AGN", "hypsolve.agn"},
+      {"GENSOLVE.AGN", "gensolve.agn"},
+      {"prog.exe", "prog"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted);
+    TempDir folder;
+    plantProgram(folder.path() / c.planted);
+    const auto run = runScript("ANGULONM", starting(c.name), "", test::kTestClock, folder.path());
+    EXPECT_EQ(run.outcome.status, 0);
+    EXPECT_EQ(run.outcome.next, folder.path() / c.planted);
+  }
+}
+
+TEST(RunProgram, NeverLooksInTheCurrentDirectory) {
+  TempDir folder;
+  TempDir current;
+  plantProgram(current.path() / "hypsolve.agn");
+  plantProgram(current.path() / "gensolve.agn");
+  plantProgram(folder.path() / "gensolve.agn");
+  const fs::path before = fs::current_path();
+  fs::current_path(current.path());
+  const auto missing =
+      runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
+  const auto found =
+      runScript("ANGULONM", starting("gensolve.agn"), "", test::kTestClock, folder.path());
+  fs::current_path(before);
+  EXPECT_EQ(missing.outcome.status, 1);
+  EXPECT_EQ(reportAt(*missing.console, 11), "File not found") << missing.text();
+  EXPECT_EQ(found.outcome.next, folder.path() / "gensolve.agn");
+}
+
+// Two places of one program; the report names the program's place, not the
+// console's.
+ProgramBody failAt(int place) {
+  return [place](Console& c) {
+    c.setGraphicsScreen();
+    c.locate(3, 1);
+    if (place == 1) c.runProgram("missing.agn");
+    c.runProgram("missing.agn");
+  };
+}
+
+TEST(ReportAddress, StableAndDifferentForDifferentPlaces) {
+  const std::source_location here = std::source_location::current();
+  const std::source_location there = std::source_location::current();
+  EXPECT_EQ(reportAddress(here), reportAddress(here));
+  EXPECT_NE(reportAddress(here), reportAddress(there));
+  EXPECT_TRUE(std::regex_match(reportAddress(here), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
+
+  TempDir folder;
+  auto addressOf = [&](int place) {
+    const auto run = runScript("ANGULONM", failAt(place), "", test::kTestClock, folder.path());
+    const std::string line = rowText(*run.console, 4);
+    EXPECT_TRUE(std::regex_match(line, kReportLine)) << line;
+    return line.substr(line.size() - 9);
+  };
+  EXPECT_EQ(addressOf(1), addressOf(1));
+  EXPECT_NE(addressOf(1), addressOf(2));
+}
+
+}  // namespace
+}  // namespace angulon

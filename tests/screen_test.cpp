@@ -1,0 +1,526 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/error.h"
+#include "console/font.h"
+#include "tests/support/screen_text.h"
+
+namespace angulon {
+namespace {
+
+using test::cellAt;
+using test::rasterOf;
+using test::textAt;
+using Point = std::pair<int, int>;
+
+// The message of the BasicError that f raises, or "" when it returns.
+std::string errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const BasicError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The pixels of a colour, ordered by x, then y.
+std::vector<Point> pixelsOf(const Screen& s, int colour) {
+  std::vector<Point> points;
+  for (int x = 0; x < kScreenWidth; ++x) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+      if (s.pixel(x, y) == colour) points.emplace_back(x, y);
+    }
+  }
+  return points;
+}
+
+int countNonZero(const Screen& s) {
+  return static_cast<int>(
+      std::count_if(s.raster().begin(), s.raster().end(), [](std::uint8_t p) { return p != 0; }));
+}
+
+// A whole row of the text grid as it is shown, trailing blanks removed.
+std::string rowText(const Screen& s, int row) {
+  std::string text = textAt(s, row, 1, kTextColumns);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Whether the cell shows exactly the glyph of `code` in `colour` on colour 0.
+bool cellIsGlyph(const Screen& s, int row, int column, std::uint8_t code, int colour) {
+  const std::uint8_t* bits = glyph(code);
+  for (int y = 0; y < 14; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const int want = (bits[y] & (0x80 >> x)) ? colour : 0;
+      if (s.pixel((column - 1) * 8 + x, (row - 1) * 14 + y) != want) return false;
+    }
+  }
+  return true;
+}
+
+Screen graphicsScreen() {
+  Screen s;
+  s.setGraphicsScreen();
+  return s;
+}
+
+TEST(ScreenMode, GraphicsScreenStartsWithTheStandardPaletteAndIsNotResetTwice) {
+  const Rgb kTable[16] = {
+      {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+      {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+      {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+      {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+  };
+  Screen s;
+  s.setGraphicsScreen();
+  EXPECT_TRUE(s.graphics());
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(s.palette()[i], kTable[i]) << "colour " << i;
+  EXPECT_EQ(countNonZero(s), 0);
+  EXPECT_EQ(s.colour(), 15);
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(1, 1));
+
+  s.drawLine(10, 10, 20, 10, 4);
+  s.locate(7, 9);
+  s.setColour(3);
+  s.setGraphicsScreen();  // already active: nothing happens
+  EXPECT_EQ(pixelsOf(s, 4).size(), 11u);
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(7, 9));
+  EXPECT_EQ(s.colour(), 3);
+
+  // Leaving and entering again starts afresh.
+  s.setTextScreen();
+  EXPECT_FALSE(s.graphics());
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(1, 1));
+  s.setGraphicsScreen();
+  EXPECT_EQ(countNonZero(s), 0);
+  EXPECT_EQ(s.colour(), 15);
+}
+
+TEST(ScreenMode, ClearScreenKeepsTheColourAndThePalette) {
+  Screen s = graphicsScreen();
+  s.setColour(3, 1);
+  s.fillBox(0, 0, 639, 349, 6);
+  s.locate(7, 9);
+  s.clearScreen();
+  EXPECT_EQ(countNonZero(s), 0);
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(1, 1));
+  EXPECT_EQ(s.colour(), 3);
+  EXPECT_EQ(s.palette()[0], (Rgb{0x00, 0x00, 0xAA}));
+}
+
+TEST(TextGrid, PaintingACharacterRewritesItsWholeCell) {
+  Screen s = graphicsScreen();
+  s.fillBox(0, 0, 639, 349, 6);
+  s.locate(3, 10);
+  s.setColour(4);
+  s.printLine("A");
+  EXPECT_TRUE(cellIsGlyph(s, 3, 10, 'A', 4));
+  // A blank over a drawn line leaves the cell all colour 0 and the drawing
+  // beside it as it was.
+  s.clearScreen();
+  s.drawLine(0, 30, 639, 30, 14);
+  s.locate(3, 5);
+  s.printLine(" ");
+  EXPECT_TRUE(cellIsGlyph(s, 3, 5, ' ', 0));
+  EXPECT_EQ(s.pixel(31, 30), 14);
+  EXPECT_EQ(s.pixel(40, 30), 14);
+  EXPECT_EQ(pixelsOf(s, 14).size(), 632u);
+}
+
+TEST(TextGrid, PrintLineOnRow24ScrollsRows1To24WithTheDrawing) {
+  Screen s = graphicsScreen();
+  s.drawLine(100, 0, 100, 349, 9);   // through all 25 rows
+  s.drawLine(200, 20, 300, 20, 10);  // inside row 2
+  s.locate(1, 1);
+  s.printLine("ONE");
+  s.locate(2, 1);
+  s.printLine("TWO");
+  s.locate(25, 1);
+  s.writeText("END");
+  s.locate(24, 1);
+  s.printLine("abc");
+
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(24, 1));
+  EXPECT_EQ(textAt(s, 1, 1, 3), "TWO");
+  EXPECT_EQ(textAt(s, 23, 1, 3), "abc");
+  EXPECT_EQ(textAt(s, 24, 1, 3), "   ");
+  EXPECT_EQ(textAt(s, 25, 1, 3), "END");
+  // The line inside row 2 moved up 14 pixels.
+  EXPECT_EQ(pixelsOf(s, 10).front(), Point(200, 6));
+  EXPECT_EQ(pixelsOf(s, 10).size(), 101u);
+  // The vertical line: moved with rows 2-24, cleared in row 24, untouched in row 25.
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const int want = (y >= 322 && y <= 335) ? 0 : 9;
+    ASSERT_EQ(s.pixel(100, y), want) << "y " << y;
+  }
+}
+
+TEST(TextGrid, PrintLineOnRow25ScrollsTheViewportAndKeepsRow25) {
+  Screen s = graphicsScreen();
+  s.locate(24, 1);
+  s.writeText("XYZ");
+  s.locate(25, 1);
+  s.printLine("low");
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(24, 1));
+  EXPECT_EQ(rowText(s, 23), "XYZ");
+  EXPECT_EQ(rowText(s, 24), "");
+  EXPECT_EQ(rowText(s, 25), "low");
+}
+
+TEST(TextGrid, PendingWrapColumn) {
+  Screen s = graphicsScreen();
+  s.locate(3, 78);
+  s.writeText("abc");
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(3, 81));
+  EXPECT_EQ(rowText(s, 4), "");
+  s.writeText("d");
+  EXPECT_EQ(textAt(s, 3, 78, 3), "abc");
+  EXPECT_EQ(rowText(s, 4), "d");
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(4, 2));
+
+  // The wrap at the bottom of the viewport scrolls.
+  s.locate(24, 80);
+  s.writeText("ef");
+  EXPECT_EQ(textAt(s, 23, 80, 1), "e");
+  EXPECT_EQ(rowText(s, 24), "f");
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(24, 2));
+}
+
+TEST(TextGrid, ItemFitRule) {
+  const std::string k85(85, 'x');
+  const std::string k80(80, 'y');
+  enum class Op { kLine, kZone, kNumber };
+  const struct {
+    const char* what;
+    int row, column;
+    Op op;
+    std::string text;
+    float number;
+    int text_row, text_column;  // where the item's first character lands
+    int end_row, end_column;
+  } cases[] = {
+      {"3 chars at col 79 do not fit", 5, 79, Op::kLine, "abc", 0, 6, 1, 7, 1},
+      {"2 chars at col 79 fill the row", 5, 79, Op::kLine, "ab", 0, 5, 79, 6, 1},
+      {"empty text at col 80", 5, 80, Op::kLine, "", 0, 5, 80, 6, 1},
+      {"80 chars from col 1 move down one row", 5, 1, Op::kLine, k80, 0, 5, 1, 6, 1},
+      {"85 chars from col 1 wrap", 5, 1, Op::kLine, k85, 0, 5, 1, 7, 1},
+      {"85 chars from col 10 start a row, then wrap", 5, 10, Op::kLine, k85, 0, 6, 1, 8, 1},
+      {"zone item that does not fit", 5, 79, Op::kZone, "abc", 0, 6, 1, 6, 15},
+      {"number item that does not fit", 5, 74, Op::kNumber, "", 1234.5f, 6, 1, 7, 1},
+      {"number item that fits", 5, 73, Op::kNumber, "", 1234.5f, 5, 73, 6, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s = graphicsScreen();
+    s.locate(c.row, c.column);
+    std::string shown = c.text;
+    switch (c.op) {
+      case Op::kLine:
+        s.printLine(c.text);
+        break;
+      case Op::kZone:
+        s.printToNextZone(c.text);
+        break;
+      case Op::kNumber:
+        s.printNumberLine(c.number);
+        shown = " 1234.5";
+        break;
+    }
+    EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(c.end_row, c.end_column));
+    const int first_row =
+        std::min<int>(static_cast<int>(shown.size()), kTextColumns - (c.text_column - 1));
+    EXPECT_EQ(textAt(s, c.text_row, c.text_column, first_row), shown.substr(0, first_row));
+    if (shown.size() > static_cast<std::size_t>(first_row)) {
+      EXPECT_EQ(rowText(s, c.text_row + 1), shown.substr(first_row));
+    }
+    if (c.text_row != c.row) {
+      EXPECT_EQ(rowText(s, c.row), "");
+    }
+  }
+}
+
+TEST(TextGrid, PrintZones) {
+  {
+    Screen s = graphicsScreen();
+    s.locate(4, 6);
+    s.printToNextZone("");
+    s.printToNextZone("");
+    EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(4, 29));
+  }
+  const struct {
+    int column;
+    const char* text;
+    int end_row, end_column;  // starting on row 4
+  } cases[] = {
+      {1, "", 4, 15},  {1, "ab", 4, 15}, {1, "abcdefghijklmn", 4, 29},
+      {15, "", 4, 29}, {29, "", 4, 43},  {43, "", 4, 57},
+      {44, "", 4, 57}, {50, "", 4, 57},  {56, "", 4, 57},
+      {57, "", 5, 1},  {58, "", 5, 1},   {70, "abc", 5, 1},
+      {66, "", 5, 1},  {42, "x", 4, 57},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("from column ") + std::to_string(c.column) + " \"" + c.text + "\"");
+    Screen s = graphicsScreen();
+    s.locate(4, c.column);
+    s.printToNextZone(c.text);
+    EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(c.end_row, c.end_column));
+  }
+  // The blanks of the advance are painted and erase what lies under them.
+  Screen s = graphicsScreen();
+  s.fillBox(0, 0, 639, 349, 6);
+  s.locate(3, 1);
+  s.printToNextZone("");
+  for (int column = 1; column <= 14; ++column) EXPECT_TRUE(cellIsGlyph(s, 3, column, ' ', 0));
+  EXPECT_EQ(s.pixel(14 * 8, 28), 6);
+}
+
+TEST(ScreenLines, ExactPixels) {
+  const struct {
+    int x1, y1, x2, y2;
+    std::vector<Point> pixels;
+  } cases[] = {
+      // Shallow: the minor step comes once a quarter pixel is passed.
+      {0, 0, 4, 1, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+      {4, 1, 0, 0, {{0, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+      {0, 0, 8, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}}},
+      {4, 0, 0, 1, {{0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+      {0, 1, 4, 0, {{0, 1}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+      // Steep, down and up, in both directions.
+      {0, 0, 1, 4, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+      {1, 4, 0, 0, {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
+      {0, 4, 1, 0, {{0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 3}}},
+      {1, 0, 0, 4, {{0, 4}, {1, 0}, {1, 1}, {1, 2}, {1, 3}}},
+      {0, 0, 1, 8, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}}},
+      // Diagonal, straight, a point.
+      {3, 3, 0, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {6, 5, 2, 5, {{2, 5}, {3, 5}, {4, 5}, {5, 5}, {6, 5}}},
+      {3, 7, 3, 4, {{3, 4}, {3, 5}, {3, 6}, {3, 7}}},
+      {5, 5, 5, 5, {{5, 5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("(" + std::to_string(c.x1) + "," + std::to_string(c.y1) + ")-(" +
+                 std::to_string(c.x2) + "," + std::to_string(c.y2) + ")");
+    Screen s = graphicsScreen();
+    s.drawLine(c.x1, c.y1, c.x2, c.y2, 12);
+    EXPECT_EQ(pixelsOf(s, 12), c.pixels);
+    EXPECT_EQ(countNonZero(s), static_cast<int>(c.pixels.size()));
+  }
+}
+
+TEST(ScreenLines, ClippedAtTheScreenEdges) {
+  Screen s = graphicsScreen();
+  s.drawLine(-10, 3, 700, 3, 1);
+  EXPECT_EQ(pixelsOf(s, 1).size(), 640u);
+  s.drawLine(639, 400, 639, -5, 2);
+  EXPECT_EQ(pixelsOf(s, 2).size(), 350u);
+  s.drawLine(-32768, 200, 32767, 200, 5);
+  EXPECT_EQ(pixelsOf(s, 5).size(), 640u);
+  EXPECT_EQ(pixelsOf(s, 2).size(), 349u);
+  s.drawLine(700, 0, 800, 10, 3);
+  s.drawLine(0, -1, 639, -1, 3);
+  EXPECT_EQ(pixelsOf(s, 3).size(), 0u);
+  EXPECT_EQ(errorOf([&] { s.drawLine(0, 0, 40000, 0, 4); }), "Illegal function call");
+  EXPECT_EQ(pixelsOf(s, 4).size(), 0u);
+}
+
+TEST(ScreenBoxes, ClippedAtTheScreenEdges) {
+  Screen s = graphicsScreen();
+  s.drawBox(1, 1, 640, 350, 12);
+  for (int x = 1; x <= 639; ++x) ASSERT_EQ(s.pixel(x, 1), 12) << x;
+  for (int y = 1; y <= 349; ++y) ASSERT_EQ(s.pixel(1, y), 12) << y;
+  EXPECT_EQ(countNonZero(s), 639 + 349 - 1);
+
+  s.fillBox(0, 0, 639, 349, 5);
+  s.fillBox(1, 1, 640, 350, 0);
+  for (int x = 0; x <= 639; ++x) ASSERT_EQ(s.pixel(x, 0), 5) << x;
+  for (int y = 0; y <= 349; ++y) ASSERT_EQ(s.pixel(0, y), 5) << y;
+  EXPECT_EQ(countNonZero(s), 640 + 350 - 1);
+
+  s.clearScreen();
+  s.fillBox(640, 350, 600, 300, 3);  // corners in either order
+  EXPECT_EQ(pixelsOf(s, 3).size(), 40u * 50u);
+  EXPECT_EQ(pixelsOf(s, 3).front(), Point(600, 300));
+  s.fillBox(-50, -50, -1, -1, 7);
+  EXPECT_EQ(pixelsOf(s, 7).size(), 0u);
+  s.fillBox(-5, 100, 5, 100, 2);
+  EXPECT_EQ(pixelsOf(s, 2),
+            (std::vector<Point>{{0, 100}, {1, 100}, {2, 100}, {3, 100}, {4, 100}, {5, 100}}));
+}
+
+TEST(ScreenArguments, Locate) {
+  const std::optional<int> none;
+  const struct {
+    int row, column;
+    std::optional<int> visible, start, stop;
+    bool valid;
+  } cases[] = {
+      {25, 1, none, none, none, true},  {1, 80, none, none, none, true},
+      {26, 1, none, none, none, false}, {0, 1, none, none, none, false},
+      {1, 0, none, none, none, false},  {1, 81, none, none, none, false},
+      {-1, 5, none, none, none, false}, {3, 4, 0, none, none, true},
+      {3, 4, 1, 31, none, true},        {3, 4, 1, 0, 31, true},
+      {3, 4, 2, none, none, false},     {3, 4, -1, none, none, false},
+      {3, 4, 1, 32, none, false},       {3, 4, 1, -1, none, false},
+      {3, 4, 1, 0, 32, false},          {3, 4, none, none, 5, false},
+      {3, 4, 1, none, 5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("locate " + std::to_string(c.row) + ", " + std::to_string(c.column) + ", " +
+                 std::to_string(c.visible.value_or(-9)) + ", " +
+                 std::to_string(c.start.value_or(-9)) + ", " + std::to_string(c.stop.value_or(-9)));
+    Screen s = graphicsScreen();
+    s.locate(10, 20);
+    const std::string error =
+        errorOf([&] { s.locate(c.row, c.column, c.visible, c.start, c.stop); });
+    if (c.valid) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(c.row, c.column));
+    } else {
+      EXPECT_EQ(error, "Illegal function call");
+      EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(10, 20));
+    }
+  }
+}
+
+TEST(ScreenArguments, SetColour) {
+  const struct {
+    int foreground;
+    std::optional<int> background;
+    bool valid;
+    Rgb colour_zero;  // palette entry 0 afterwards
+  } cases[] = {
+      {0, {}, true, {0, 0, 0}},           {15, {}, true, {0, 0, 0}},
+      {16, {}, false, {0, 0, 0}},         {-1, {}, false, {0, 0, 0}},
+      {15, 0, true, {0, 0, 0}},           {15, 1, true, {0x00, 0x00, 0xAA}},
+      {15, 20, true, {0xAA, 0x55, 0x00}}, {15, 63, true, {0xFF, 0xFF, 0xFF}},
+      {15, 64, false, {0, 0, 0}},         {15, -1, false, {0, 0, 0}},
+      {16, 1, false, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("setColour " + std::to_string(c.foreground) + ", " +
+                 std::to_string(c.background.value_or(-9)));
+    Screen s = graphicsScreen();
+    s.setColour(3);
+    const std::string error = errorOf([&] { s.setColour(c.foreground, c.background); });
+    EXPECT_EQ(error, c.valid ? "" : "Illegal function call");
+    EXPECT_EQ(s.colour(), c.valid ? c.foreground : 3);
+    EXPECT_EQ(s.palette()[0], c.colour_zero);
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(s.palette()[i], standardPalette()[i]);
+  }
+}
+
+TEST(TextGrid, ControlCharacters) {
+  const struct {
+    int code;
+    int row, column;
+    int end_row, end_column;
+  } cases[] = {
+      {7, 5, 10, 5, 10},  {10, 5, 10, 6, 1},    {13, 5, 10, 6, 1},    {11, 5, 10, 1, 1},
+      {28, 5, 10, 5, 11}, {28, 5, 80, 6, 1},    {28, 24, 80, 24, 80}, {29, 5, 10, 5, 9},
+      {29, 5, 1, 4, 80},  {29, 1, 1, 1, 1},     {30, 5, 10, 4, 10},   {30, 1, 10, 1, 10},
+      {31, 5, 10, 6, 10}, {31, 24, 10, 24, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.code) + " at " + std::to_string(c.row) + "," +
+                 std::to_string(c.column));
+    int bells = 0;
+    Screen s([&bells] { ++bells; });
+    s.setGraphicsScreen();
+    s.fillBox(0, 0, 639, 349, 6);
+    const Raster before = s.raster();
+    s.locate(c.row, c.column);
+    s.writeText(std::string(1, static_cast<char>(c.code)));
+    EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(c.end_row, c.end_column));
+    EXPECT_TRUE(s.raster() == before) << "the screen changed";
+    EXPECT_EQ(bells, c.code == 7 ? 1 : 0);
+  }
+
+  // Tab writes blanks up to the column after the next multiple of 8.
+  const struct {
+    int column, end_column;
+  } tabs[] = {{1, 9}, {8, 9}, {9, 17}, {2, 9}, {73, 81}, {80, 81}};
+  for (const auto& t : tabs) {
+    SCOPED_TRACE("tab from column " + std::to_string(t.column));
+    Screen s = graphicsScreen();
+    s.fillBox(0, 0, 639, 349, 6);
+    s.locate(5, t.column);
+    s.writeText("\t");
+    EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(5, t.end_column));
+    for (int column = t.column; column < t.end_column; ++column) {
+      EXPECT_TRUE(cellIsGlyph(s, 5, column, ' ', 0)) << "column " << column;
+    }
+    if (t.end_column <= kTextColumns) {
+      EXPECT_EQ(s.pixel((t.end_column - 1) * 8, 4 * 14), 6);
+    }
+    if (t.column > 1) {
+      EXPECT_EQ(s.pixel((t.column - 1) * 8 - 1, 4 * 14), 6);
+    }
+  }
+
+  // Form feed clears all 25 rows.
+  Screen s = graphicsScreen();
+  s.fillBox(0, 0, 639, 349, 6);
+  s.locate(5, 10);
+  s.writeText("\f");
+  EXPECT_EQ(countNonZero(s), 0);
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(1, 1));
+
+  // Line feed on row 24 scrolls.
+  s.locate(24, 5);
+  s.writeText("ab\ncd");
+  EXPECT_EQ(textAt(s, 23, 5, 2), "ab");
+  EXPECT_EQ(rowText(s, 24), "cd");
+}
+
+TEST(TextGrid, OtherLowCodesPaintTheirGlyphs) {
+  std::vector<int> codes = {0, 1, 2, 3, 4, 5, 6, 8, 127, 224, 225, 231, 255};
+  for (int code = 14; code <= 27; ++code) codes.push_back(code);
+  for (int code : codes) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    int bells = 0;
+    Screen s([&bells] { ++bells; });
+    s.setGraphicsScreen();
+    s.fillBox(0, 0, 639, 349, 6);
+    s.locate(2, 1);
+    s.setColour(11);
+    s.writeText(std::string(1, static_cast<char>(code)));
+    EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(2, 2));
+    EXPECT_TRUE(cellIsGlyph(s, 2, 1, static_cast<std::uint8_t>(code), 11));
+    EXPECT_EQ(bells, 0);
+  }
+}
+
+TEST(TextGrid, BeepLeavesScreenAndCursor) {
+  int bells = 0;
+  Screen s([&bells] { ++bells; });
+  s.setGraphicsScreen();
+  s.locate(4, 4);
+  s.beep();
+  EXPECT_EQ(bells, 1);
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(4, 4));
+  EXPECT_EQ(countNonZero(s), 0);
+}
+
+TEST(TextGrid, PrintTable) {
+  Screen s = graphicsScreen();
+  s.setColour(2, 1);
+  const ScreenText texts[] = {{3, 5, 14, "first"}, {1, 70, 9, "second"}};
+  s.print(texts);
+  EXPECT_EQ(test::checkText(rasterOf(s), 3, 5, "first", 14), "");
+  EXPECT_EQ(test::checkText(rasterOf(s), 1, 70, "second", 9), "");
+  EXPECT_EQ(s.colour(), 9);
+  EXPECT_EQ(s.palette()[0], (Rgb{0, 0, 0}));  // each text sets background 0
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(2, 1));
+  EXPECT_EQ(cellAt(rasterOf(s), 3, 4).code, ' ');
+}
+
+}  // namespace
+}  // namespace angulon
