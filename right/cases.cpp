@@ -157,8 +157,8 @@ constexpr const Field& kSideC = kFields[2];
 constexpr const Field& kAngleAlpha = kFields[3];
 constexpr const Field& kAngleBeta = kFields[4];
 
-// The colour in which a value is shown after the case: its quantity's colour
-// when the user entered it, 15 when the case computed it.
+// A value the case computed is shown in this colour; an entered one in its
+// quantity's colour.
 constexpr int kComputedColour = 15;
 
 }  // namespace
@@ -177,7 +177,7 @@ struct HypSolve::RightCase {
 
 const HypSolve::RightCase HypSolve::kCases[9] = {
     {&kSideA, &kSideB, false, &Triangle::fromSidesAB, nullptr, nullptr},
-    {&kSideA, &kSideC, true, &Triangle::fromSidesAC, nullptr, nullptr},
+    {&kSideA, &kSideC, true, &Triangle::fromSidesAC, &Triangle::a, &Triangle::b},
     {&kSideB, &kSideC, true, &Triangle::fromSidesBC, &Triangle::a, &Triangle::b},
     {&kSideA, &kAngleAlpha, false, &Triangle::fromSideAAngleAlpha, &Triangle::b, &Triangle::a},
     {&kSideA, &kAngleBeta, false, &Triangle::fromSideAAngleBeta, &Triangle::b, &Triangle::a},

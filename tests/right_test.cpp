@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -685,6 +687,40 @@ TEST(RightRange, FaultsOutsideTheCasesStillGiveTheErrorReport) {
   EXPECT_EQ(run.outcome.status, kStatusError);
   const std::string text = run.text();
   EXPECT_NE(text.find("File not found in module HYPSOLVE at address "), std::string::npos) << text;
+}
+
+// ---------------------------------------------------------------------------
+// The program files, as a user meets them: the main menu starts the solver,
+// N at its prompt starts the main menu again.
+
+TEST(RightEndToEnd, FromTheMainMenuToACaseAndBack) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "angulon-right-test-end-to-end";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path script = folder / "script.txt";
+  {
+    std::FILE* out = std::fopen(script.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fprintf(out, "1{Shot %s}13{Enter}4{Enter}{Shot %s}N{Enter}{Shot %s}Q",
+                 (folder / "menu.png").c_str(), (folder / "result.png").c_str(),
+                 (folder / "main.png").c_str());
+    std::fclose(out);
+  }
+  const std::string command = "ANGULON_DISPLAY=headless ANGULON_CLOCK='1994-02-03 09:05:07.49' '" +
+                              (std::filesystem::path(ANGULON_BIN_DIR) / "angulon.agn").string() +
+                              "' < '" + script.string() + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(textAt(test::readShot(folder / "menu.png"), 17, 10, 15), "1. Known: Side ");
+  const test::ColourRaster result = test::readShot(folder / "result.png");
+  EXPECT_EQ(checkText(result, 13, 43, " 3 ", 9), "");
+  EXPECT_EQ(checkText(result, 15, 43, " 5 ", 15), "");
+  EXPECT_EQ(checkText(result, 21, 37, " 6 ", 15), "");
+  EXPECT_EQ(textAt(test::readShot(folder / "main.png"), 3, 35, 10), "MAIN  MENU");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

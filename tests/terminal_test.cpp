@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,11 +67,19 @@ TEST(TerminalKeys, Characters) {
       {"Tab", {"\t"}, {ch(9)}},
       {"Ctrl with letters, Ctrl-C among them", {"\x01\x03\x1a"}, {ch(1), ch(3), ch(26)}},
       {"Ctrl+@ has no character", {std::string(1, '\0')}, {scan(3)}},
-      {"UTF-8 to code page 437", {"\xc3\xa4\xce\xb1\xc3\x9f\xcf\x84\xe2\x96\x91"},
+      {"UTF-8 to code page 437",
+       {"\xc3\xa4\xce\xb1\xc3\x9f\xcf\x84\xe2\x96\x91"},
        {ch(132), ch(224), ch(225), ch(231), ch(176)}},
       {"a character split over reads", {"\xe2", "\x96", "\x91"}, {ch(176)}},
-      {"a character code page 437 lacks is dropped", {"\xe2\x82\xac" "x"}, {ch('x')}},
-      {"broken UTF-8 is dropped", {"\xff" "a\xc3" "b"}, {ch('a'), ch('b')}},
+      {"a character code page 437 lacks is dropped",
+       {"\xe2\x82\xac"
+        "x"},
+       {ch('x')}},
+      {"broken UTF-8 is dropped",
+       {"\xff"
+        "a\xc3"
+        "b"},
+       {ch('a'), ch('b')}},
       {"an unfinished character is dropped at the pause", {"\xce", kPause, "b"}, {ch('b')}},
   });
 }
@@ -100,14 +109,17 @@ TEST(TerminalKeys, EscIsToldFromSequencesByThePause) {
 TEST(TerminalKeys, EditingAndCursorKeys) {
   checkCases({
       {"cursor keys", {"\x1b[A\x1b[B\x1b[D\x1b[C"}, {scan(72), scan(80), scan(75), scan(77)}},
-      {"cursor keys, application mode", {"\x1bOA\x1bOB\x1bOD\x1bOC"},
+      {"cursor keys, application mode",
+       {"\x1bOA\x1bOB\x1bOD\x1bOC"},
        {scan(72), scan(80), scan(75), scan(77)}},
       {"Home and End, four forms each",
        {"\x1b[H\x1bOH\x1b[1~\x1b[7~\x1b[F\x1bOF\x1b[4~\x1b[8~"},
        {scan(71), scan(71), scan(71), scan(71), scan(79), scan(79), scan(79), scan(79)}},
-      {"Insert, Delete, Page Up, Page Down", {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+      {"Insert, Delete, Page Up, Page Down",
+       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
        {scan(82), scan(83), scan(73), scan(81)}},
-      {"Ctrl forms", {"\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[1;5A\x1b[3;5~"},
+      {"Ctrl forms",
+       {"\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[1;5A\x1b[3;5~"},
        {scan(115), scan(116), scan(117), scan(118), scan(119), scan(141), scan(147)}},
       {"Alt forms", {"\x1b[1;3A\x1b[1;3B\x1b[5;3~"}, {scan(152), scan(160), scan(153)}},
       {"Shift adds nothing to a cursor key", {"\x1b[1;2A\x1b[1;2H"}, {scan(72), scan(71)}},
@@ -121,24 +133,35 @@ TEST(TerminalKeys, EditingAndCursorKeys) {
 TEST(TerminalKeys, FunctionKeys) {
   checkCases({
       {"F1-F4, SS3", {"\x1bOP\x1bOQ\x1bOR\x1bOS"}, {scan(59), scan(60), scan(61), scan(62)}},
-      {"F1-F4, VT220", {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"},
+      {"F1-F4, VT220",
+       {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"},
        {scan(59), scan(60), scan(61), scan(62)}},
-      {"F5-F12", {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"},
+      {"F5-F12",
+       {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"},
        {scan(63), scan(64), scan(65), scan(66), scan(67), scan(68), scan(133), scan(134)}},
       {"the Linux console's F1 and F5", {"\x1b[[A\x1b[[E"}, {scan(59), scan(63)}},
-      {"Shift, Ctrl, Alt with F1", {"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}, {scan(84), scan(94), scan(104)}},
+      {"Shift, Ctrl, Alt with F1",
+       {"\x1b[1;2P\x1b[1;5P\x1b[1;3P"},
+       {scan(84), scan(94), scan(104)}},
       {"Ctrl+F5, Ctrl+F10", {"\x1b[15;5~\x1b[21;5~"}, {scan(98), scan(103)}},
-      {"Shift, Ctrl, Alt with F11 and F12", {"\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;3~"},
+      {"Shift, Ctrl, Alt with F11 and F12",
+       {"\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;3~"},
        {scan(135), scan(136), scan(137), scan(140)}},
   });
 }
 
 TEST(TerminalKeys, AltWithAKey) {
   checkCases({
-      {"the rows of letters", {"\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm"},
+      {"the rows of letters",
+       {"\x1bq\x1bp\x1b"
+        "a\x1bl\x1bz\x1bm"},
        {scan(16), scan(25), scan(30), scan(38), scan(44), scan(50)}},
       {"with Shift, the same key", {"\x1bX\x1bx"}, {scan(45), scan(45)}},
-      {"digits", {"\x1b" "1\x1b" "0"}, {scan(120), scan(129)}},
+      {"digits",
+       {"\x1b"
+        "1\x1b"
+        "0"},
+       {scan(120), scan(129)}},
   });
 }
 
@@ -163,6 +186,20 @@ TEST(TerminalKeys, ClearForgetsHeldBytesAndKeys) {
 }
 
 // ---------------------------------------------------------------- render
+
+}  // namespace
+
+void PrintTo(const TerminalCell& cell, std::ostream* os) {
+  std::string text;
+  appendUtf8(text, cell.ch);
+  auto rgb = [](Rgb c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+  };
+  *os << "'" << text << "' (U+" << std::hex << static_cast<unsigned>(cell.ch) << std::dec << ") in "
+      << rgb(cell.foreground) << " on " << rgb(cell.background);
+}
+
+namespace {
 
 const Palette& palette() {
   return standardPalette();
@@ -200,12 +237,12 @@ TEST(TerminalRender, TheInverseOfAGlyphIsTheCharacterInReverse) {
 TEST(TerminalRender, DrawingsBecomeQuadrants) {
   Screen s;
   s.setGraphicsScreen();
-  s.drawBox(1, 1, 639, 349, 12);  // one pixel in from the screen's edge
-  s.drawLine(8, 14 + 6, 15, 14 + 6, 10);      // across the upper half of cell (2, 2)
-  s.drawLine(16, 14, 16 + 7, 14 + 13, 11);    // diagonal through cell (2, 3)
-  s.fillBox(32, 14, 39, 27, 9);               // cell (2, 5) filled ...
-  s.drawLine(32, 14 + 13, 39, 14 + 13, 15);   // ... with a line of another colour
-  s.drawLine(53, 14 + 10, 53, 14 + 10, 14);   // one pixel low right in cell (2, 7)
+  s.drawBox(1, 1, 639, 349, 12);             // one pixel in from the screen's edge
+  s.drawLine(8, 14 + 6, 15, 14 + 6, 10);     // across the upper half of cell (2, 2)
+  s.drawLine(16, 14, 16 + 7, 14 + 13, 11);   // diagonal through cell (2, 3)
+  s.fillBox(32, 14, 39, 27, 9);              // cell (2, 5) filled ...
+  s.drawLine(32, 14 + 13, 39, 14 + 13, 15);  // ... with a line of another colour
+  s.drawLine(53, 14 + 10, 53, 14 + 10, 14);  // one pixel low right in cell (2, 7)
   const TerminalFrame f = renderFrame(s);
   const Rgb red = palette()[12];
   EXPECT_EQ(cellOf(f, 1, 1), (TerminalCell{U'\u259B', red, kBlack}));  // top and left side

@@ -65,7 +65,7 @@ void restoreTerminal() {
 void onEndSignal(int signal_number) {
   const int saved_errno = errno;
   restoreTerminal();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(signal_number, &action, nullptr);
@@ -159,8 +159,9 @@ class TerminalPlatform final : public Platform {
 TerminalPlatform::TerminalPlatform()
     : colours_(colourSupport(environment("COLORTERM"), environment("TERM"))) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    throw PlatformExit{2, "angulon: the terminal display needs a terminal on standard input and "
-                          "output"};
+    throw PlatformExit{2,
+                       "angulon: the terminal display needs a terminal on standard input and "
+                       "output"};
   }
   if (g_wake_pipe[0] >= 0) throw PlatformExit{2, "angulon: the terminal is in use already"};
   termios settings;
@@ -184,10 +185,10 @@ TerminalPlatform::TerminalPlatform()
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
 
-  struct sigaction end{};
+  struct sigaction end {};
   end.sa_handler = onEndSignal;
   sigemptyset(&end.sa_mask);
-  struct sigaction resize{};
+  struct sigaction resize {};
   resize.sa_handler = onResize;
   sigemptyset(&resize.sa_mask);
   resize.sa_flags = SA_RESTART;
@@ -330,8 +331,9 @@ WallClock TerminalPlatform::wallNow() {
   std::tm local{};
   ::localtime_r(&seconds, &local);
   const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return WallClock{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                   local.tm_min,         local.tm_sec,     static_cast<int>(ms / 10)};
+  return WallClock{
+      local.tm_year + 1900, local.tm_mon + 1,         local.tm_mday, local.tm_hour, local.tm_min,
+      local.tm_sec,         static_cast<int>(ms / 10)};
 }
 
 void TerminalPlatform::restoreTextScreen() {

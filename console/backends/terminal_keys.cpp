@@ -278,8 +278,8 @@ Step singleShift(std::string_view s) {
   const auto numbers = parameters(s.substr(2, end - 2));
   if (!numbers) return {end + 1, std::nullopt};
   // A lone number is the modifier (ESC O 5 P); "1;5" has it second.
-  const int modifiers = numbers->size() == 1 ? std::max((*numbers)[0] - 1, 0)
-                                             : modifiersOf(*numbers);
+  const int modifiers =
+      numbers->size() == 1 ? std::max((*numbers)[0] - 1, 0) : modifiersOf(*numbers);
   switch (final) {
     case 'M':
       return {end + 1, character(13)};  // Enter on the keypad

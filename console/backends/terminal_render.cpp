@@ -34,10 +34,9 @@ const std::map<Pattern, std::uint8_t>& glyphIndex() {
 
 // The quadrant block characters, indexed by the lit quarters: upper left 1,
 // upper right 2, lower left 4, lower right 8.
-constexpr char32_t kQuadrants[16] = {U' ',      U'\u2598', U'\u259D', U'\u2580',
-                                     U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-                                     U'\u2597', U'\u259A', U'\u2590', U'\u259C',
-                                     U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
+constexpr char32_t kQuadrants[16] = {
+    U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
 
 TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, int column) {
   std::array<int, 16> counts{};

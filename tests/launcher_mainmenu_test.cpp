@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/backends/headless.h"
+#include "launcher/launcher.h"
+#include "mainmenu/main_menu.h"
+#include "tests/support/run.h"
+#include "tests/support/screen_text.h"
+
+namespace angulon {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ColourRaster;
+using test::runScript;
+using test::ScriptRun;
+
+// What a screen should show, drawn here from the screens' own tables: boxes,
+// fills and lines (the lines by the quarter-pixel rule).
+class Drawing {
+ public:
+  void fill(int x1, int y1, int x2, int y2, int colour) {
+    for (int y = std::max(std::min(y1, y2), 0); y <= std::min(std::max(y1, y2), 349); ++y) {
+      for (int x = std::max(std::min(x1, x2), 0); x <= std::min(std::max(x1, x2), 639); ++x) {
+        set(x, y, colour);
+      }
+    }
+  }
+  void line(int x1, int y1, int x2, int y2, int colour) {
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    const int dx = x2 - x1;
+    const int dy = y2 - y1;
+    const int step = dy < 0 ? -1 : 1;
+    if (dx == 0) {
+      for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) set(x1, y, colour);
+      return;
+    }
+    const bool x_major = std::abs(dy) < dx;
+    const int major = std::max(dx, std::abs(dy));
+    const int minor = std::min(dx, std::abs(dy));
+    int error = 4 * minor - major;
+    for (int i = 0, x = x1, y = y1; i <= major; ++i) {
+      set(x, y, colour);
+      const bool minor_step = error >= 0;
+      error += minor_step ? 4 * (minor - major) : 4 * minor;
+      if (x_major || minor_step) ++x;
+      if (!x_major || minor_step) y += step;
+    }
+  }
+  void box(int x1, int y1, int x2, int y2, int colour) {
+    line(x1, y1, x2, y1, colour);
+    line(x2, y1, x2, y2, colour);
+    line(x2, y2, x1, y2, colour);
+    line(x1, y2, x1, y1, colour);
+  }
+  const ColourRaster& raster() const { return raster_; }
+
+ private:
+  void set(int x, int y, int colour) {
+    if (x >= 0 && x < 640 && y >= 0 && y < 350) {
+      raster_.pixels[y * 640 + x] = static_cast<std::uint8_t>(colour);
+    }
+  }
+  ColourRaster raster_;
+};
+
+// A text of a screen; a null text is a notice of the package's own, which
+// must begin at the place in the colour.
+struct Text {
+  int row, column, colour;
+  const char* text;
+};
+
+// Checks the texts, then every pixel outside them against the drawing.
+void expectScreen(const ColourRaster& shown, const Drawing& drawing,
+                  const std::vector<Text>& texts) {
+  std::vector<std::pair<int, std::pair<int, int>>> spans;  // row, first and last column
+  for (const Text& t : texts) {
+    SCOPED_TRACE("text at " + std::to_string(t.row) + "," + std::to_string(t.column));
+    int last = t.column;
+    if (t.text) {
+      EXPECT_EQ(test::checkText(shown, t.row, t.column, t.text, t.colour), "");
+      last = t.column + static_cast<int>(std::string_view(t.text).size()) - 1;
+    } else {
+      const test::Cell first = test::cellAt(shown, t.row, t.column);
+      EXPECT_NE(first.code, ' ');
+      EXPECT_EQ(first.colour, t.colour);
+      for (int c = t.column; c <= kTextColumns; ++c) {
+        if (test::cellAt(shown, t.row, c).colour == t.colour) last = c;
+      }
+      const std::string notice = test::textAt(shown, t.row, t.column, last - t.column + 1);
+      EXPECT_EQ(test::checkText(shown, t.row, t.column, notice, t.colour), "");
+    }
+    spans.push_back({t.row, {t.column, last}});
+  }
+  auto inText = [&spans](int x, int y) {
+    return std::any_of(spans.begin(), spans.end(), [x, y](const auto& s) {
+      return y / 14 + 1 == s.first && x / 8 + 1 >= s.second.first && x / 8 + 1 <= s.second.second;
+    });
+  };
+  int wrong = 0;
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int x = 0; x < kScreenWidth; ++x) {
+      if (inText(x, y) || shown.at(x, y) == drawing.raster().at(x, y)) continue;
+      if (wrong++ < 5) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(shown.at(x, y)) << ", not "
+                      << int(drawing.raster().at(x, y));
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+const fs::path kBin = ANGULON_BIN_DIR;
+
+ScriptRun runLauncher(const std::string& script) {
+  return runScript(
+      "ANGULON ", [](Console& c) { Launcher(c).run(); }, script);
+}
+ScriptRun runMainMenu(const std::string& script, const fs::path& folder = kBin) {
+  return runScript(
+      "ANGULONM", [](Console& c) { MainMenu(c).run(); }, script, test::kTestClock, folder);
+}
+
+// Virtual milliseconds the run took.
+long long elapsedMs(const ScriptRun& run) {
+  return (run.platform->monotonicNow() -
+          HeadlessPlatform::fromText("", test::kTestClock)->monotonicNow())
+      .count();
+}
+
+TEST(Launcher, WelcomeScreen) {
+  const ScriptRun run = runLauncher("{Shot welcome}x");
+  Drawing d;
+  d.fill(1, 1, 639, 349, 13);
+  d.fill(40, 40, 600, 310, 0);
+  const int lines[18][5] = {
+      {320, 60, 540, 125, 10},  {580, 290, 560, 145, 10}, {60, 290, 520, 145, 10},
+      {320, 60, 580, 290, 10},  {580, 290, 60, 290, 10},  {60, 290, 320, 60, 10},
+      {320, 70, 560, 283, 11},  {560, 283, 80, 283, 11},  {80, 283, 320, 70, 11},
+      {320, 80, 540, 276, 13},  {540, 276, 100, 276, 13}, {100, 276, 320, 80, 13},
+      {320, 90, 520, 269, 12},  {520, 269, 120, 269, 12}, {120, 269, 320, 90, 12},
+      {540, 125, 560, 145, 10}, {560, 145, 520, 145, 10}, {520, 145, 540, 125, 10},
+  };
+  for (const auto& l : lines) d.line(l[0], l[1], l[2], l[3], l[4]);
+  const ColourRaster& shown = run.shot("welcome");
+  expectScreen(shown, d,
+               {{11, 36, 14, "Welcome To"},
+                {13, 31, 13, "ANGULON Version 2.5!"},
+                {14, 31, 7, "Trigonometry Program"},
+                {16, 36, 10, nullptr},
+                {17, 29, 11, nullptr},
+                {19, 22, 7, nullptr},
+                {22, 28, 15, "Press ANY Key to Continue!"}});
+  // A few pixels as the table gives them: the apexes, and the first step of
+  // line 1, which the quarter-pixel rule takes diagonally.
+  EXPECT_EQ(shown.at(320, 60), 10);
+  EXPECT_EQ(shown.at(320, 70), 11);
+  EXPECT_EQ(shown.at(320, 80), 13);
+  EXPECT_EQ(shown.at(320, 90), 12);
+  EXPECT_EQ(shown.at(321, 61), 10);
+  EXPECT_EQ(shown.at(321, 60), 0);
+  EXPECT_EQ(shown.at(0, 0), 0);
+  EXPECT_EQ(shown.at(1, 1), 13);
+  EXPECT_EQ(shown.at(639, 349), 13);
+}
+
+TEST(Launcher, AnyKeyStartsTheMainMenuProgram) {
+  for (const char* script :
+       {"x", "{Esc}", "{F1}", "{Enter}", "{Up}", "{Ctrl+Break}", "{Alt+X}", "{Shift}q"}) {
+    SCOPED_TRACE(script);
+    const ScriptRun run = runLauncher(script);
+    EXPECT_EQ(run.outcome.status, 0);
+    EXPECT_EQ(run.outcome.next, kBin / "angulon.agn");
+  }
+  // A modifier alone is no key: the launcher still waits.
+  EXPECT_EQ(runLauncher("{Shift}{Ctrl}").outcome.status, 3);
+}
+
+// The main menu as it should stand, drawn from its tables.
+void expectMainMenu(const ColourRaster& shown) {
+  Drawing d;
+  d.box(1, 1, 639, 349, 12);
+  d.box(6, 6, 634, 344, 15);
+  d.box(11, 11, 629, 339, 9);
+  d.line(170, 151, 220, 151, 7);
+  d.line(220, 151, 220, 39, 7);
+  d.line(220, 40, 170, 151, 7);
+  d.line(350, 151, 500, 151, 7);
+  d.line(500, 151, 390, 40, 7);
+  d.line(390, 40, 350, 151, 7);
+  expectScreen(shown, d,
+               {{2, 9, 13, " ANGULON v2.5 Trigonometry Program "},
+                {2, 44, 13, nullptr},
+                {3, 35, 15, "MAIN  MENU"},
+                {4, 13, 15, "DATE"},
+                {5, 10, 14, "02-03-1994"},
+                {4, 67, 15, "TIME"},
+                {5, 65, 14, "09:05:07"},
+                {12, 19, 9, "Right Triangle"},
+                {12, 46, 10, "Oblique Triangle"},
+                {19, 11, 15, "SELECT which TRIANGLE to perform CALCULATIONS on (1 or 2):"},
+                {15, 20, 3, "Press the letter [Q] or [Esc] to EXIT Program"},
+                {22, 30, 9, "(1) Right"},
+                {22, 43, 10, "(2) Oblique"}});
+}
+
+TEST(MainMenu, MainMenuScreen) {
+  const ScriptRun run = runMainMenu("{Shot menu}{Esc}");
+  expectMainMenu(run.shot("menu"));
+  EXPECT_EQ(run.shot("menu").at(220, 39), 7);
+  EXPECT_EQ(run.shot("menu").at(1, 349), 12);
+  EXPECT_EQ(run.shot("menu").at(0, 0), 0);
+}
+
+TEST(MainMenu, WrongKeyGivesTheSelectionErrorAndTheTryAgainPrompt) {
+  for (const char* key :
+       {"x", "3", "0", " ", "{F1}", "{Up}", "{Enter}", "{Ctrl+Break}", "{Alt+Q}", "{Code 224}"}) {
+    SCOPED_TRACE(key);
+    const ScriptRun run = runMainMenu(std::string(key) + "{Shot error}n");
+    Drawing d;
+    d.fill(1, 1, 640, 350, 12);
+    d.fill(40, 40, 600, 310, 0);
+    expectScreen(run.shot("error"), d,
+                 {{12, 11, 12, "Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"},
+                  {6, 21, 15, "Would you like to TRY Again (Y/N):"},
+                  {7, 20, 11, "[Y]es to CONTINUE, [N]o EXITS Program"}});
+    EXPECT_EQ(run.platform->bells(), 1);
+    EXPECT_EQ(run.outcome.status, 0);
+  }
+}
+
+TEST(MainMenu, FarewellScreen) {
+  const ScriptRun run = runMainMenu("q{Shot farewell}");
+  Drawing d;
+  d.fill(1, 1, 639, 349, 9);
+  d.fill(195, 120, 437, 225, 0);
+  d.box(200, 125, 432, 220, 9);
+  d.box(205, 130, 427, 215, 15);
+  d.box(210, 135, 422, 210, 12);
+  expectScreen(run.shot("farewell"), d,
+               {{12, 28, 13, "THANKS for using ANGULON!"}, {14, 30, 10, nullptr}});
+}
+
+TEST(MainMenu, WaysToTheEnd) {
+  const struct {
+    const char* script;
+    bool text_screen;  // setTextScreen came before endProgram
+    bool colour_7;     // Q sets colour 7 before it ends
+  } cases[] = {
+      {"Q", false, true},        {"q", false, true},
+      {"{Esc}", false, false},   {"xN", true, false},
+      {"xn", true, false},       {"xyxn", true, false},
+      {"x{F1}q", false, true},   {"x{Esc}{Esc}", false, false},
+      {"xq{Esc}", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const ScriptRun run = runMainMenu(std::string(c.script) + "{Shot farewell}");
+    EXPECT_EQ(run.outcome.status, 0);
+    EXPECT_TRUE(run.outcome.next.empty());
+    EXPECT_EQ(test::checkText(run.shot("farewell"), 12, 28, "THANKS for using ANGULON!", 13), "");
+    EXPECT_EQ(elapsedMs(run), 1000);  // the one-second pause after the farewell
+    EXPECT_EQ(!run.console->graphics(), c.text_screen);
+    EXPECT_EQ(run.console->colour() == 7, c.colour_7);
+  }
+}
+
+TEST(MainMenu, AnyKeyButNAtThePromptBringsTheMenuBack) {
+  for (const char* key : {"y", "Y", "q", "1", "{Esc}", "{F1}", "{Up}", "{Enter}"}) {
+    SCOPED_TRACE(key);
+    const ScriptRun run = runMainMenu("x" + std::string(key) + "{Shot menu}{Esc}");
+    expectMainMenu(run.shot("menu"));
+    EXPECT_EQ(run.outcome.status, 0);
+  }
+  // The prompt waits for a new key each time it is shown.
+  const ScriptRun run = runMainMenu("xyx{Shot prompt}n");
+  EXPECT_EQ(test::checkText(run.shot("prompt"), 6, 21, "Would you like to TRY Again (Y/N):", 15),
+            "");
+  EXPECT_EQ(run.platform->bells(), 2);
+  EXPECT_EQ(run.outcome.status, 0);
+}
+
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    std::string pattern = (fs::temp_directory_path() / "angulon-menu-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ProgramFolder() { fs::remove_all(path_); }
+  void plant(const char* name) {
+    std::ofstream(path_ / name) << "#!/bin/sh\n";
+    fs::permissions(path_ / name, fs::perms(0755));
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+TEST(MainMenu, OneAndTwoStartTheSolvers) {
+  ProgramFolder folder;
+  folder.plant("hypsolve.agn");
+  folder.plant("gensolve.agn");
+  EXPECT_EQ(runMainMenu("1", folder.path()).outcome.next, folder.path() / "hypsolve.agn");
+  EXPECT_EQ(runMainMenu("2", folder.path()).outcome.next, folder.path() / "gensolve.agn");
+}
+
+TEST(MainMenu, MissingSolverGivesTheErrorReportBelowTheQuestion) {
+  ProgramFolder folder;
+  for (const char* key : {"1", "2"}) {
+    SCOPED_TRACE(key);
+    const ScriptRun run = runMainMenu(key, folder.path());
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_TRUE(std::regex_match(
+        test::textAt(*run.console, 20, 1, 54),
+        std::regex("File not found in module ANGULONM at address [0-9A-F]{4}:[0-9A-F]{4}")))
+        << run.text();
+    // The row left empty (between the frame's sides in columns 1-2 and 79-80).
+    EXPECT_EQ(test::textAt(*run.console, 21, 3, 76), std::string(76, ' '));
+    EXPECT_EQ(test::textAt(*run.console, 22, 1, 31), "Hit any key to return to system");
+    EXPECT_EQ(test::textAt(*run.console, 3, 35, 10), "MAIN  MENU");
+  }
+}
+
+}  // namespace
+}  // namespace angulon
