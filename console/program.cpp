@@ -81,6 +81,7 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
                             const ProgramBody& body) {
   Platform& platform = console.platform();
   ProgramOutcome outcome;
+  std::string message;
   try {
     try {
       body(console);
@@ -111,10 +112,12 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
   } catch (const InputExhausted&) {
     outcome = {kStatusInputExhausted, {}};
   } catch (const PlatformExit& exit) {
-    if (!exit.message.empty()) std::fprintf(stderr, "%s\n", exit.message.c_str());
     outcome = {exit.status, {}};
+    message = exit.message;
   }
   platform.restoreTextScreen();
+  // Written once the display is back to normal, so that it stays in view.
+  if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return outcome;
 }
 

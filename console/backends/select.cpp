@@ -1,9 +1,12 @@
 #include "console/backends/select.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "console/backends/headless.h"
+#include "console/backends/terminal.h"
 #include "console/backends/window.h"
 
 namespace angulon {
@@ -13,6 +16,7 @@ std::unique_ptr<Platform> selectPlatform() {
   const std::string display = setting ? setting : "";
   if (display == "headless") return HeadlessPlatform::fromStandardInput();
   if (display == "window") return createWindowPlatform();
+  if (display == "terminal") return createTerminalPlatform();
   if (!display.empty()) {
     throw PlatformExit{2, "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" +
                               display + "\""};
@@ -20,9 +24,11 @@ std::unique_ptr<Platform> selectPlatform() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 && *x11) || (wayland && *wayland)) return createWindowPlatform();
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return createTerminalPlatform();
   throw PlatformExit{2,
-                     "angulon: no display is available. Start it on a desktop, or set "
-                     "ANGULON_DISPLAY=headless to drive it with a key script on standard input."};
+                     "angulon: no display and no terminal are available. Start it on a desktop "
+                     "or in a terminal, or set ANGULON_DISPLAY=headless to drive it with a key "
+                     "script on standard input."};
 }
 
 }  // namespace angulon
