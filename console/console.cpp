@@ -48,7 +48,7 @@ const char* openFailure(int error) {
 // of its cause (no file handle left, access denied).
 std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::path& folder,
                                                       std::string_view name,
-                                                      const std::source_location& where) {
+                                                      const SourcePlace& where) {
   std::error_code ec;
   if (std::filesystem::exists(folder / name, ec)) return folder / name;
   std::filesystem::directory_iterator entries(folder, ec);
@@ -61,7 +61,7 @@ std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::pat
 
 }  // namespace
 
-std::string charText(int code, std::source_location where) {
+std::string charText(int code, SourcePlace where) {
   if (code < 0 || code > 255) throw BasicError(message::kIllegalFunctionCall, where);
   return std::string(1, static_cast<char>(code));
 }
@@ -117,7 +117,7 @@ void Console::discardKeys() {
   platform_.discardPendingKeys();
 }
 
-std::string Console::readKeys(int count, std::source_location where) {
+std::string Console::readKeys(int count, SourcePlace where) {
   if (count < 0) throw BasicError(message::kIllegalFunctionCall, where);
   std::string keys;
   while (static_cast<int>(keys.size()) < count) {
@@ -175,7 +175,7 @@ std::string Console::timeText() {
   return text;
 }
 
-void Console::runProgram(std::string_view name, std::source_location where) {
+void Console::runProgram(std::string_view name, SourcePlace where) {
   std::string full = upperCase(name);
   const std::size_t last_part =
       full.find_last_of("/\\") == std::string::npos ? 0 : full.find_last_of("/\\") + 1;

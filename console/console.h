@@ -5,10 +5,10 @@
 
 #include <deque>
 #include <filesystem>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "console/error.h"
 #include "console/number.h"
 #include "console/platform.h"
 #include "console/screen.h"
@@ -23,7 +23,7 @@ struct ProgramEnd {
 
 // A text of one character with the code; outside 0-255 "Illegal function
 // call".
-std::string charText(int code, std::source_location where = std::source_location::current());
+std::string charText(int code, SourcePlace where = SourcePlace::current());
 
 // The text with a-z changed to A-Z; every other code stays.
 std::string upperCase(std::string_view text);
@@ -38,7 +38,7 @@ class Console : public Screen {
   // key, code 0 alone for Ctrl-Break.
   std::string pollKey();
   // Waits for n keys; an extended key and Ctrl-Break give code 0.
-  std::string readKeys(int count, std::source_location where = std::source_location::current());
+  std::string readKeys(int count, SourcePlace where = SourcePlace::current());
   // Waits until the seconds have passed or a key is pressed (Shift, Ctrl and
   // Alt alone included); the key stays in the buffer. Keys already waiting
   // do not end it. With 0 seconds only a key ends it.
@@ -56,8 +56,7 @@ class Console : public Screen {
   // Ends this program and starts the named program file of the package in
   // its place. Raises "Bad file name", "File not found", "Path/File access
   // error" or "Too many files" when it cannot.
-  [[noreturn]] void runProgram(std::string_view name,
-                               std::source_location where = std::source_location::current());
+  [[noreturn]] void runProgram(std::string_view name, SourcePlace where = SourcePlace::current());
   // Ends this program and the package.
   [[noreturn]] void endProgram();
 

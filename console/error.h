@@ -1,8 +1,46 @@
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
+#include <version>
+
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+namespace angulon {
+// The place in the source that raised an error.
+using SourcePlace = std::source_location;
+}  // namespace angulon
+#else
+namespace angulon {
+// The place in the source that raised an error. clang 14 (used for the fuzz
+// targets) lacks std::source_location with this standard library; the same
+// builtins give the same place.
+class SourcePlace {
+ public:
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                       const char* function = __builtin_FUNCTION(),
+                                       unsigned line = __builtin_LINE(),
+                                       unsigned column = __builtin_COLUMN()) noexcept {
+    SourcePlace place;
+    place.file_ = file;
+    place.function_ = function;
+    place.line_ = line;
+    place.column_ = column;
+    return place;
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr const char* function_name() const noexcept { return function_; }
+  constexpr unsigned line() const noexcept { return line_; }
+  constexpr unsigned column() const noexcept { return column_; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  unsigned line_ = 0;
+  unsigned column_ = 0;
+};
+}  // namespace angulon
+#endif
 
 namespace angulon {
 
@@ -10,14 +48,13 @@ namespace angulon {
 // shows its message and an address derived from the place that raised it.
 class BasicError : public std::runtime_error {
  public:
-  explicit BasicError(const std::string& message,
-                      std::source_location where = std::source_location::current())
+  explicit BasicError(const std::string& message, SourcePlace where = SourcePlace::current())
       : std::runtime_error(message), where_(where) {}
 
-  const std::source_location& where() const { return where_; }
+  const SourcePlace& where() const { return where_; }
 
  private:
-  std::source_location where_;
+  SourcePlace where_;
 };
 
 // An arithmetic fault of a formula or of a typed number that is too large:

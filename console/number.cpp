@@ -232,7 +232,7 @@ class Scanner {
 
 }  // namespace
 
-double valueOf(std::string_view text, std::source_location where) {
+double valueOf(std::string_view text, SourcePlace where) {
   const Scan scan = Scanner(text).scan();
   if (scan.overflow) throw ArithmeticError(message::kOverflow, where);
   return scan.value;

@@ -13,16 +13,17 @@
 // Texts are byte strings of code page 437 codes, one byte per character.
 
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "console/error.h"
 
 namespace angulon {
 
 // The number at the start of a text by the number rules, in double
 // precision; 0 when there is none. A number beyond the double range raises
 // ArithmeticError "Overflow" with the caller's place.
-double valueOf(std::string_view text, std::source_location where = std::source_location::current());
+double valueOf(std::string_view text, SourcePlace where = SourcePlace::current());
 
 // How line input reads a typed entry as a real value.
 struct NumberEntry {

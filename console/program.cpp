@@ -55,7 +55,7 @@ void waitForReportKey(Console& console) {
 
 }  // namespace
 
-std::string reportAddress(const std::source_location& where) {
+std::string reportAddress(const SourcePlace& where) {
   // FNV-1a of the file's name gives the segment, the line and column the
   // offset.
   std::string_view file = where.file_name();

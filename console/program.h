@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/error.h"
 
 namespace angulon {
 
@@ -39,7 +40,7 @@ ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
 
 // The report's address of a place in the source: four hexadecimal digits, a
 // colon and four more, the same for the same place in every build.
-std::string reportAddress(const std::source_location& where);
+std::string reportAddress(const SourcePlace& where);
 
 // The main function of a program file: picks the back end, runs the body,
 // then exits or starts the next program file.

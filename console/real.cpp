@@ -117,18 +117,18 @@ Wide abs(Wide x) {
   return Wide(std::fabs(x.value()), x.fault());
 }
 
-Real store(Wide x, std::source_location where) {
+Real store(Wide x, SourcePlace where) {
   if (x.fault() != Fault::kNone) throw ArithmeticError(faultMessage(x.fault()), where);
   if (std::fabs(x.value()) >= kSingleOverflow) throw ArithmeticError(message::kOverflow, where);
   return Real(static_cast<float>(x.value()));
 }
 
-long double exact(Wide x, std::source_location where) {
+long double exact(Wide x, SourcePlace where) {
   if (x.fault() != Fault::kNone) throw ArithmeticError(faultMessage(x.fault()), where);
   return x.value();
 }
 
-int wholeNumber(Wide x, std::source_location where) {
+int wholeNumber(Wide x, SourcePlace where) {
   const long double v = exact(x, where);
   const long double rounded = std::nearbyint(v);  // the default mode: half to even
   if (rounded < -32768.0L || rounded > 32767.0L) throw ArithmeticError(message::kOverflow, where);

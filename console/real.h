@@ -14,7 +14,6 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <source_location>
 
 #include "console/error.h"
 
@@ -66,7 +65,7 @@ class Real {
 
  private:
   constexpr explicit Real(float v) : v_(v) {}
-  friend Real store(Wide, std::source_location);
+  friend Real store(Wide, SourcePlace);
   float v_ = 0.0f;
 };
 
@@ -100,16 +99,16 @@ Wide abs(Wide x);
 // Rounds a formula's result to single precision. Raises the formula's first
 // fault, and "Overflow" when the magnitude reaches 2^128 - 2^103 (where the
 // rounding gives no finite value). Underflow gives 0 or a denormal silently.
-Real store(Wide x, std::source_location where = std::source_location::current());
+Real store(Wide x, SourcePlace where = SourcePlace::current());
 
 // The formula's value without rounding, for a comparison of an unstored
 // result; raises the formula's first fault. (Wide values have no comparison
 // operators of their own, so that no comparison can pass over a fault.)
-long double exact(Wide x, std::source_location where = std::source_location::current());
+long double exact(Wide x, SourcePlace where = SourcePlace::current());
 
 // A real turned into a 16-bit whole number: to the nearest, an exact half to
 // the even neighbour; beyond -32768..32767 "Overflow".
-int wholeNumber(Wide x, std::source_location where = std::source_location::current());
+int wholeNumber(Wide x, SourcePlace where = SourcePlace::current());
 
 // The conversion factors: degrees times kDegree give radians; an arctangent
 // in radians times kRadian gives degrees. They are separate constants.

@@ -17,7 +17,7 @@ constexpr bool isInt16(int v) {
          v <= std::numeric_limits<std::int16_t>::max();
 }
 
-void requireCoordinates(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+void requireCoordinates(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
   if (!isInt16(x1) || !isInt16(y1) || !isInt16(x2) || !isInt16(y2) || colour < 0 || colour > 15) {
     throw BasicError(message::kIllegalFunctionCall, where);
   }
@@ -82,7 +82,7 @@ void Screen::plot(int x, int y, std::uint8_t colour) {
 // The minor coordinate steps as soon as the exact line has passed a quarter
 // of a pixel: the error term starts at 4*minor - major. Points off the screen
 // are dropped, which leaves exactly the part of the line on the screen.
-void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
   requireCoordinates(x1, y1, x2, y2, colour, where);
   if (x1 > x2) {
     std::swap(x1, x2);
@@ -128,7 +128,7 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, std::source_lo
   changed();
 }
 
-void Screen::drawBox(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+void Screen::drawBox(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
   requireCoordinates(x1, y1, x2, y2, colour, where);
   drawLine(x1, y1, x2, y1, colour, where);
   drawLine(x2, y1, x2, y2, colour, where);
@@ -136,7 +136,7 @@ void Screen::drawBox(int x1, int y1, int x2, int y2, int colour, std::source_loc
   drawLine(x1, y2, x1, y1, colour, where);
 }
 
-void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, std::source_location where) {
+void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
   requireCoordinates(x1, y1, x2, y2, colour, where);
   const int left = std::max(std::min(x1, x2), 0);
   const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
@@ -150,7 +150,7 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, std::source_loc
 }
 
 void Screen::locate(int row, int column, std::optional<int> visible, std::optional<int> start,
-                    std::optional<int> stop, std::source_location where) {
+                    std::optional<int> stop, SourcePlace where) {
   const bool bad = row < 1 || row > kTextRows || column < 1 || column > kTextColumns ||
                    (visible && *visible != 0 && *visible != 1) ||
                    (start && (*start < 0 || *start > 31)) || (stop && (*stop < 0 || *stop > 31)) ||
@@ -165,7 +165,7 @@ void Screen::locate(int row, int column, std::optional<int> visible, std::option
   }
 }
 
-void Screen::setColour(int foreground, std::optional<int> background, std::source_location where) {
+void Screen::setColour(int foreground, std::optional<int> background, SourcePlace where) {
   if (foreground < 0 || foreground > 15 || (background && (*background < 0 || *background > 63))) {
     throw BasicError(message::kIllegalFunctionCall, where);
   }

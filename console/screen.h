@@ -8,9 +8,10 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string_view>
+
+#include "console/error.h"
 
 namespace angulon {
 
@@ -58,20 +59,19 @@ class Screen {
 
   // Lines and boxes; points outside the screen are clipped.
   void drawLine(int x1, int y1, int x2, int y2, int colour,
-                std::source_location where = std::source_location::current());
+                SourcePlace where = SourcePlace::current());
   void drawBox(int x1, int y1, int x2, int y2, int colour,
-               std::source_location where = std::source_location::current());
+               SourcePlace where = SourcePlace::current());
   void fillBox(int x1, int y1, int x2, int y2, int colour,
-               std::source_location where = std::source_location::current());
+               SourcePlace where = SourcePlace::current());
 
   // Moves the text cursor; bad arguments raise "Illegal function call".
   void locate(int row, int column, std::optional<int> visible = {}, std::optional<int> start = {},
-              std::optional<int> stop = {},
-              std::source_location where = std::source_location::current());
+              std::optional<int> stop = {}, SourcePlace where = SourcePlace::current());
   // Text colour 0-15; a background (display colour code 0-63) recolours
   // colour number 0.
   void setColour(int foreground, std::optional<int> background = {},
-                 std::source_location where = std::source_location::current());
+                 SourcePlace where = SourcePlace::current());
 
   void printLine(std::string_view text);
   void printToNextZone(std::string_view text);

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <source_location>
 #include <string>
 
 #include "console/error.h"
@@ -148,7 +147,7 @@ TEST(ValueOfTest, BeyondTheDoubleRangeIsOverflow) {
 }
 
 TEST(ValueOfTest, OverflowCarriesTheCallersPlace) {
-  const auto here = std::source_location::current();
+  const auto here = angulon::SourcePlace::current();
   try {
     valueOf("9e999");
     FAIL() << "no error";

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <source_location>
 #include <string>
 
 #include "console/error.h"
@@ -103,7 +102,7 @@ TEST(RealTest, AFaultInsideAFormulaIsRaisedAtTheStore) {
   const Real minusOne = store(-1);
   const Wide partial = sqrt(minusOne) * 2 + 1;  // no error yet
   EXPECT_EQ(partial.fault(), Fault::kIllegalFunctionCall);
-  const auto here = std::source_location::current();
+  const auto here = angulon::SourcePlace::current();
   try {
     store(partial);
     FAIL() << "no error";
