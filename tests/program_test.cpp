@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -144,6 +143,9 @@ TEST(RunProgram, BadFileNames) {
 }
 
 TEST(RunProgram, NoFileHandleLeftGivesTooManyFiles) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own to check memory";
+#endif
   TempDir folder;
   plantProgram(folder.path() / "hypsolve.agn");
   rlimit old{};
@@ -267,8 +269,8 @@ ProgramBody failAt(int place) {
 }
 
 TEST(ReportAddress, StableAndDifferentForDifferentPlaces) {
-  const std::source_location here = std::source_location::current();
-  const std::source_location there = std::source_location::current();
+  const angulon::SourcePlace here = angulon::SourcePlace::current();
+  const angulon::SourcePlace there = angulon::SourcePlace::current();
   EXPECT_EQ(reportAddress(here), reportAddress(here));
   EXPECT_NE(reportAddress(here), reportAddress(there));
   EXPECT_TRUE(std::regex_match(reportAddress(here), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
