@@ -131,6 +131,10 @@ void Console::pause(int seconds) {
   using std::chrono::milliseconds;
   const milliseconds deadline = platform_.monotonicNow() + milliseconds(1000LL * seconds);
   try {
+    // Keys typed before the pause wait in the buffer and do not end it.
+    while (const auto early = platform_.arrivedKey()) {
+      if (early->kind != Key::Kind::kModifier) buffer_.push_back(*early);
+    }
     for (;;) {
       std::optional<milliseconds> timeout;
       if (seconds > 0) {

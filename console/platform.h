@@ -65,6 +65,10 @@ class Platform {
   // empty); nullopt when the time ran out first.
   virtual std::optional<Key> waitKey(std::optional<std::chrono::milliseconds> timeout) = 0;
 
+  // A key event that has arrived already and was not read yet, without
+  // waiting for one; nullopt when there is none.
+  virtual std::optional<Key> arrivedKey() { return waitKey(std::chrono::milliseconds(0)); }
+
   // Drops the key events that have arrived but were not read yet.
   virtual void discardPendingKeys() = 0;
 

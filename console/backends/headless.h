@@ -37,6 +37,9 @@ class HeadlessPlatform : public Platform {
 
   void present(const Screen& screen) override;
   std::optional<Key> waitKey(std::optional<std::chrono::milliseconds> timeout) override;
+  // A scripted key is pressed only when the program looks for one, so no key
+  // has ever arrived early.
+  std::optional<Key> arrivedKey() override { return std::nullopt; }
   void discardPendingKeys() override {}
   void bell() override { ++bells_; }
   std::chrono::milliseconds monotonicNow() override { return now_; }
