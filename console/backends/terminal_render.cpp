@@ -1,36 +1,12 @@
 #include "console/backends/terminal_render.h"
 
-#include <map>
 #include <optional>
 
+#include "console/cells.h"
 #include "console/cp437.h"
-#include "console/font.h"
 
 namespace angulon {
 namespace {
-
-using Pattern = std::array<std::uint8_t, kGlyphHeight>;
-
-// Glyph pattern -> code page 437 code. Where codes share a glyph the
-// printable characters are preferred, then the rest of the upper half, then
-// the symbols of the control codes.
-const std::map<Pattern, std::uint8_t>& glyphIndex() {
-  static const std::map<Pattern, std::uint8_t> index = [] {
-    std::map<Pattern, std::uint8_t> m;
-    auto add = [&m](int code) {
-      Pattern p;
-      const std::uint8_t* g = glyph(static_cast<std::uint8_t>(code));
-      std::copy(g, g + kGlyphHeight, p.begin());
-      m.emplace(p, static_cast<std::uint8_t>(code));
-    };
-    for (int code = 32; code < 127; ++code) add(code);
-    for (int code = 128; code < 256; ++code) add(code);
-    for (int code = 1; code < 32; ++code) add(code);
-    add(127);
-    return m;
-  }();
-  return index;
-}
 
 // The quadrant block characters, indexed by the lit quarters: upper left 1,
 // upper right 2, lower left 4, lower right 8.
@@ -40,7 +16,7 @@ constexpr char32_t kQuadrants[16] = {
 
 TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, int column) {
   std::array<int, 16> counts{};
-  Pattern pattern{};
+  GlyphPattern pattern{};
   unsigned quarters = 0;
   for (int y = 0; y < kGlyphHeight; ++y) {
     const std::uint8_t* line = &raster[(row * kGlyphHeight + y) * kScreenWidth + column * 8];
@@ -63,14 +39,13 @@ TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, i
   if (colours == 0) return TerminalCell{U' ', black, black};
   const Rgb colour = palette[main_colour];
   if (colours == 1) {
-    const auto& index = glyphIndex();
-    if (auto it = index.find(pattern); it != index.end()) {
-      return TerminalCell{cp437ToUnicode(it->second), colour, black};
+    if (const auto code = codeOfGlyph(pattern)) {
+      return TerminalCell{cp437ToUnicode(*code), colour, black};
     }
-    Pattern inverse;
+    GlyphPattern inverse;
     for (int y = 0; y < kGlyphHeight; ++y) inverse[y] = static_cast<std::uint8_t>(~pattern[y]);
-    if (auto it = index.find(inverse); it != index.end()) {
-      return TerminalCell{cp437ToUnicode(it->second), black, colour};
+    if (const auto code = codeOfGlyph(inverse)) {
+      return TerminalCell{cp437ToUnicode(*code), black, colour};
     }
   }
   return TerminalCell{kQuadrants[quarters], colour, black};

@@ -4,35 +4,12 @@
 #include <zlib.h>
 
 #include <fstream>
-#include <map>
 
+#include "console/cells.h"
 #include "console/cp437.h"
-#include "console/font.h"
 
 namespace angulon::test {
 namespace {
-
-using Pattern = std::array<std::uint8_t, 14>;
-
-// Glyph pattern -> code, preferring the printable characters when two codes
-// share a glyph.
-const std::map<Pattern, std::uint8_t>& glyphIndex() {
-  static const std::map<Pattern, std::uint8_t> index = [] {
-    std::map<Pattern, std::uint8_t> m;
-    auto add = [&m](int code) {
-      Pattern p;
-      const std::uint8_t* g = glyph(static_cast<std::uint8_t>(code));
-      std::copy(g, g + 14, p.begin());
-      m.emplace(p, static_cast<std::uint8_t>(code));
-    };
-    for (int code = 32; code < 127; ++code) add(code);
-    for (int code = 128; code < 256; ++code) add(code);
-    for (int code = 1; code < 32; ++code) add(code);
-    add(127);
-    return m;
-  }();
-  return index;
-}
 
 std::uint32_t bigEndian(const std::string& s, std::size_t pos) {
   return (std::uint32_t(std::uint8_t(s[pos])) << 24) |
@@ -100,21 +77,16 @@ ColourRaster readShot(const std::filesystem::path& file) {
 }
 
 Cell cellAt(const ColourRaster& raster, int row, int column) {
-  Pattern pattern{};
-  int colour = 0;
-  for (int y = 0; y < 14; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      const int c = raster.at((column - 1) * 8 + x, (row - 1) * 14 + y);
-      if (c == 0) continue;
-      if (colour != 0 && c != colour) return Cell{kDrawn, 0};
-      colour = c;
-      pattern[y] |= static_cast<std::uint8_t>(0x80 >> x);
-    }
+  const ShownCell cell = decodeCell(raster.pixels, row, column);
+  switch (cell.kind) {
+    case ShownCell::Kind::kBlank:
+      return Cell{' ', 0};
+    case ShownCell::Kind::kCharacter:
+      return Cell{cell.code, cell.colour};
+    case ShownCell::Kind::kDrawing:
+      break;
   }
-  if (colour == 0) return Cell{' ', 0};
-  const auto it = glyphIndex().find(pattern);
-  if (it == glyphIndex().end()) return Cell{kDrawn, 0};
-  return Cell{it->second, colour};
+  return Cell{kDrawn, 0};
 }
 
 std::string textAt(const ColourRaster& raster, int row, int column, int length) {

@@ -15,7 +15,7 @@ namespace angulon::test {
 
 // A raster of colour numbers, from a Screen or from a PNG of one.
 struct ColourRaster {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight);
+  Raster pixels{};
   std::uint8_t at(int x, int y) const { return pixels[y * kScreenWidth + x]; }
 };
 
