@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 
 namespace angulon {
@@ -26,18 +27,8 @@ using test::readShot;
 constexpr const char* kClock = "1994-02-03 09:05:07.49";
 const fs::path kBin = ANGULON_BIN_DIR;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? "'\\''"s : std::string(1, c);
-  return out + "'";
-}
-
-std::string fileText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::fileText;
+const auto quoted = test::shellQuoted;
 
 struct Ended {
   int status;
@@ -47,12 +38,6 @@ struct Ended {
 
 class PackageTest : public testing::Test {
  protected:
-  PackageTest() {
-    std::string pattern = (fs::temp_directory_path() / "angulon-e2e-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  ~PackageTest() override { fs::remove_all(dir_); }
-
   fs::path file(const std::string& name) const { return dir_ / name; }
   // A {Shot} item writing into the test's folder.
   std::string shot(const std::string& name) const {
@@ -79,7 +64,7 @@ class PackageTest : public testing::Test {
   Ended run(const std::string& command, const std::string& script, const fs::path& cwd = {},
             const fs::path& path_first = {}) {
     std::ofstream(file("script")) << script;
-    std::string line = "cd " + quoted(cwd.empty() ? dir_.string() : cwd.string()) +
+    std::string line = "cd " + quoted(cwd.empty() ? dir_.path().string() : cwd.string()) +
                        " && export ANGULON_DISPLAY=headless ANGULON_CLOCK=" + quoted(kClock);
     if (!path_first.empty())
       line += " && export PATH=" + quoted(path_first.string()) + ":\"$PATH\"";
@@ -121,7 +106,7 @@ class PackageTest : public testing::Test {
   }
 
  private:
-  fs::path dir_;
+  test::TempDir dir_{"angulon-e2e"};
 };
 
 TEST_F(PackageTest, WelcomeScreenThenAnyKeyGivesTheMainMenu) {

@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/program.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 
 namespace angulon {
@@ -71,31 +72,9 @@ void pollForever(Console& c) {
   for (;;) c.pollKey();
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "angulon-headless-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? "'\\''"s : std::string(1, c);
-  return out + "'";
-}
-
-std::string fileText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::fileText;
+using test::TempDir;
+const auto quoted = test::shellQuoted;
 
 // Runs a program file of the build with the script piped into it; the exit
 // status, and what it wrote to standard error.

@@ -12,6 +12,7 @@
 #include "console/backends/headless.h"
 #include "launcher/launcher.h"
 #include "mainmenu/main_menu.h"
+#include "tests/support/files.h"
 #include "tests/support/run.h"
 #include "tests/support/screen_text.h"
 
@@ -292,21 +293,17 @@ TEST(MainMenu, AnyKeyButNAtThePromptBringsTheMenuBack) {
   EXPECT_EQ(run.outcome.status, 0);
 }
 
+// A folder standing in for the package's, with stand-in program files.
 class ProgramFolder {
  public:
-  ProgramFolder() {
-    std::string pattern = (fs::temp_directory_path() / "angulon-menu-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ProgramFolder() { fs::remove_all(path_); }
   void plant(const char* name) {
-    std::ofstream(path_ / name) << "#!/bin/sh\n";
-    fs::permissions(path_ / name, fs::perms(0755));
+    std::ofstream(dir_ / name) << "#!/bin/sh\n";
+    fs::permissions(dir_ / name, fs::perms(0755));
   }
-  const fs::path& path() const { return path_; }
+  const fs::path& path() const { return dir_.path(); }
 
  private:
-  fs::path path_;
+  test::TempDir dir_{"angulon-menu"};
 };
 
 TEST(MainMenu, OneAndTwoStartTheSolvers) {

@@ -16,6 +16,7 @@
 #include "console/backends/headless.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "tests/support/files.h"
 #include "tests/support/run.h"
 #include "tests/support/screen_text.h"
 
@@ -26,22 +27,7 @@ namespace fs = std::filesystem;
 using test::runScript;
 using test::textAt;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "angulon-program-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using test::TempDir;
 
 // A program file that would run if it were started.
 void plantProgram(const fs::path& file, fs::perms mode = fs::perms(0755)) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -290,6 +291,14 @@ WindowPlatform::WindowPlatform() : frame_(kScreenWidth * kScreenHeight, 0xFF0000
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(SDL_GetError());
+  // Without a display SDL falls back on drivers that draw into memory, where
+  // no one would see the window; those count only when asked for by name.
+  const std::string_view driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    const char* x11 = std::getenv("DISPLAY");
+    fail(x11 && *x11 ? std::string("no display is available at DISPLAY=") + x11
+                     : std::string("no display is available"));
+  }
 
   const std::optional<WindowPlace> handed = handedOverPlace();
   windowed_ = handed ? *handed : defaultPlace();
