@@ -102,10 +102,6 @@ void GenSolve::solveNonIncludedAngle(const NonIncludedAngleCase& m) {
     return;
   }
   const Real X1 = store(arcsine(sinX));
-  // The cosine and tangent shown for X are those of the acute angle, also
-  // when X is its supplement.
-  t.cosine[x] = store(cos(X1 * kDegree));
-  t.tangent[x] = store(tan(X1 * kDegree));
 
   const Vertex from = m.third_side_from;
   Real& third_side = t.side[tv];
@@ -122,11 +118,17 @@ void GenSolve::solveNonIncludedAngle(const NonIncludedAngleCase& m) {
   } else {
     X = X1;
   }
-  // No room is left for the third angle: o is too short for an obtuse K.
-  if (T <= 0) {
+  // An obtuse K must face the longest side. When it does not, no room is
+  // left for the third angle; with two equal sides the rounded arcsine may
+  // still leave a sliver of an angle, so the sides are compared too.
+  if (T <= 0 || (K > 90 && s >= o)) {
     showNoSolution();
     return;
   }
+  // The cosine and tangent of the final X: an obtuse X has a negative
+  // cosine and tangent.
+  t.cosine[x] = store(cos(X * kDegree));
+  t.tangent[x] = store(tan(X * kDegree));
   t.cosine[tv] = store(cos(T * kDegree));
   t.tangent[tv] = store(tan(T * kDegree));
   t.area = store(t.side[kA] * t.side[kB] * t.sine[kC] / 2);
