@@ -61,7 +61,7 @@ const std::map<std::string, Key>& namedKeys() {
         {"ctrl", Key{Key::Kind::kModifier, 1}},
         {"alt", Key{Key::Kind::kModifier, 2}},
     };
-    for (int f = 1; f <= 10; ++f) k["f" + std::to_string(f)] = extended(58 + f);
+    for (int f = 1; f <= 10; ++f) k[std::string("f").append(std::to_string(f))] = extended(58 + f);
     for (char c = 'a'; c <= 'z'; ++c) k[std::string("ctrl+") + c] = character(c - 'a' + 1);
     // Alt with a letter gives the letter key's scan code.
     const std::string rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
