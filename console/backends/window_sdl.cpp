@@ -1,5 +1,28 @@
 // The window back end: the screen in a resizable SDL window, keys from the
 // window's keyboard events, the bell through SDL audio.
+//
+// How the picture is scaled (window_view.h computes it; the drawable is
+// measured in pixels, so that high-DPI displays get their full sharpness):
+//   - By default the picture has the 4:3 shape of the display the screen
+//     was made for, each of the 640x350 pixels 480/350 (about 1.37) times as
+//     tall as wide: the largest 4:3 rectangle that fits the window, centred,
+//     with black borders. The raster is first scaled by whole numbers
+//     (kx, ky), nearest neighbour, into a target texture: kx the smallest
+//     factor with 640*kx at least the rectangle's width, ky the smallest with
+//     350*ky at least its height. That texture is then shrunk to the
+//     rectangle with linear filtering, the only smooth step.
+//     Example: a 1280x960 window shows the picture at 1280x960 from a
+//     1280x1050 texture (kx 2, ky 3); a 1397x1003 window at 1337x1003 from x
+//     30, y 0, from a 1920x1050 texture.
+//   - ANGULON_ASPECT=square: square pixels, the largest whole multiple of
+//     640x350 that fits, centred, nearest neighbour only.
+// A new window opens at the largest whole multiple of 640x480 (640x350 with
+// square pixels) that fits the desktop: 1280x960 where that fits.
+//
+// PrintScreen is the window's own: it writes the picture shown, 640x350, to
+// angulon-YYYY-MM-DD-HHMMSS.png in the current folder (-2, -3 ... added to a
+// name that is taken; nothing when the folder is not writable) and puts the
+// screen's text on the clipboard. Alt+Enter switches full screen.
 
 #include <SDL.h>
 #include <dirent.h>
@@ -21,7 +44,10 @@
 #include <vector>
 
 #include "console/backends/window.h"
-#include "console/cp437.h"
+#include "console/backends/window_keys.h"
+#include "console/backends/window_view.h"
+#include "console/cells.h"
+#include "console/png.h"
 #include "console/screen.h"
 
 namespace angulon {
@@ -59,164 +85,16 @@ std::optional<WindowPlace> handedOverPlace() {
   return place;
 }
 
-// The largest whole multiple of the screen that fits on the desktop, leaving
-// room for a title bar.
-WindowPlace defaultPlace() {
+WindowPlace defaultPlace(Aspect aspect) {
   WindowPlace place;
-  int scale = 1;
+  WindowSize size = defaultWindowSize(0, 0, aspect);
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-    scale = std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 64) / kScreenHeight));
+    size = defaultWindowSize(usable.w, usable.h, aspect);
   }
-  place.width = kScreenWidth * scale;
-  place.height = kScreenHeight * scale;
+  place.width = size.width;
+  place.height = size.height;
   return place;
-}
-
-Key character(int code) {
-  return Key{Key::Kind::kCharacter, static_cast<std::uint8_t>(code)};
-}
-Key extended(int scan) {
-  return Key{Key::Kind::kExtended, static_cast<std::uint8_t>(scan)};
-}
-
-// The letter a key types, by the keyboard layout; by the key's place for a
-// layout without Latin letters.
-int letterOf(const SDL_Keysym& key) {
-  if (key.sym >= 'a' && key.sym <= 'z') return key.sym;
-  if (key.sym > 127 && !(key.sym & SDLK_SCANCODE_MASK) && key.scancode >= SDL_SCANCODE_A &&
-      key.scancode <= SDL_SCANCODE_Z) {
-    return 'a' + (key.scancode - SDL_SCANCODE_A);
-  }
-  return 0;
-}
-
-// The scan code of a letter key: the keyboard's rows Q-P, A-L and Z-M.
-int letterScan(int letter) {
-  static constexpr std::array<std::uint8_t, 26> kScans = {
-      30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-  };
-  return kScans[static_cast<std::size_t>(letter - 'a')];
-}
-
-// The cursor-block keys, and the keypad keys when they act as such, with
-// their scan codes alone and with Ctrl and Alt (0: none).
-struct CursorKey {
-  SDL_Keycode sym;
-  SDL_Scancode keypad;
-  std::uint8_t plain, ctrl, alt;
-};
-constexpr CursorKey kCursorKeys[] = {
-    {SDLK_UP, SDL_SCANCODE_KP_8, 72, 141, 152},
-    {SDLK_DOWN, SDL_SCANCODE_KP_2, 80, 145, 160},
-    {SDLK_LEFT, SDL_SCANCODE_KP_4, 75, 115, 155},
-    {SDLK_RIGHT, SDL_SCANCODE_KP_6, 77, 116, 157},
-    {SDLK_HOME, SDL_SCANCODE_KP_7, 71, 119, 151},
-    {SDLK_END, SDL_SCANCODE_KP_1, 79, 117, 159},
-    {SDLK_PAGEUP, SDL_SCANCODE_KP_9, 73, 132, 153},
-    {SDLK_PAGEDOWN, SDL_SCANCODE_KP_3, 81, 118, 161},
-    {SDLK_INSERT, SDL_SCANCODE_KP_0, 82, 146, 162},
-    {SDLK_DELETE, SDL_SCANCODE_KP_PERIOD, 83, 147, 163},
-};
-
-// The scan code of a key without a character, if it is one.
-std::optional<int> extendedScan(const SDL_Keysym& key) {
-  const bool shift = key.mod & KMOD_SHIFT;
-  const bool ctrl = key.mod & KMOD_CTRL;
-  const bool alt = key.mod & KMOD_ALT;
-  if (key.sym >= SDLK_F1 && key.sym <= SDLK_F10) {
-    const int n = key.sym - SDLK_F1;
-    return alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : 59 + n;
-  }
-  if (key.sym == SDLK_F11 || key.sym == SDLK_F12) {
-    const int n = key.sym - SDLK_F11;
-    return alt ? 139 + n : ctrl ? 137 + n : shift ? 135 + n : 133 + n;
-  }
-  // The keypad gives digits while Num Lock is on, cursor keys while it is
-  // off; Shift reverses it.
-  const bool keypad_moves = ((key.mod & KMOD_NUM) != 0) == shift;
-  for (const CursorKey& c : kCursorKeys) {
-    if (key.sym == c.sym || (keypad_moves && key.scancode == c.keypad)) {
-      const int scan = alt ? c.alt : ctrl ? c.ctrl : c.plain;
-      return scan;
-    }
-  }
-  if (key.sym == SDLK_TAB && (shift || ctrl || alt)) return alt ? 165 : ctrl ? 148 : 15;
-  // The left Alt key only: on many layouts the right one is AltGr and types
-  // characters.
-  if ((key.mod & KMOD_LALT) && !ctrl) {
-    if (const int letter = letterOf(key)) return letterScan(letter);
-    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_0) {
-      return 120 + (key.scancode - SDL_SCANCODE_1);
-    }
-    if (key.scancode == SDL_SCANCODE_MINUS) return 130;
-    if (key.scancode == SDL_SCANCODE_EQUALS) return 131;
-    if (key.sym == SDLK_BACKSPACE) return 14;
-  }
-  return std::nullopt;
-}
-
-// The code of a key that types a control character, if it is one.
-std::optional<int> controlCode(const SDL_Keysym& key) {
-  const bool ctrl = key.mod & KMOD_CTRL;
-  switch (key.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return ctrl ? 10 : 13;
-    case SDLK_ESCAPE:
-      return 27;
-    case SDLK_BACKSPACE:
-      return ctrl ? 127 : 8;
-    case SDLK_TAB:
-      return 9;
-    default:
-      break;
-  }
-  if (!ctrl || (key.mod & KMOD_LALT)) return std::nullopt;
-  if (const int letter = letterOf(key)) return letter - 'a' + 1;
-  switch (key.sym) {
-    case SDLK_LEFTBRACKET:
-      return 27;
-    case SDLK_BACKSLASH:
-      return 28;
-    case SDLK_RIGHTBRACKET:
-      return 29;
-    default:
-      return std::nullopt;
-  }
-}
-
-// Code points of a UTF-8 text; malformed bytes are skipped.
-std::vector<char32_t> decodeUtf8(std::string_view text) {
-  std::vector<char32_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto first = static_cast<unsigned char>(text[i++]);
-    int extra = 0;
-    char32_t ch = first;
-    if (first >= 0xF0 && first < 0xF8) {
-      extra = 3;
-      ch = first & 0x07;
-    } else if (first >= 0xE0) {
-      extra = 2;
-      ch = first & 0x0F;
-    } else if (first >= 0xC0) {
-      extra = 1;
-      ch = first & 0x1F;
-    } else if (first >= 0x80) {
-      continue;
-    }
-    bool whole = true;
-    for (int k = 0; k < extra; ++k) {
-      if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-        whole = false;
-        break;
-      }
-      ch = (ch << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-    }
-    if (whole) out.push_back(ch);
-  }
-  return out;
 }
 
 // Marks every descriptor above standard error close-on-exec, so that the
@@ -258,19 +136,31 @@ class WindowPlatform : public Platform {
   void onKeyDown(const SDL_KeyboardEvent& event);
   void onText(const char* text);
   void toggleFullScreen();
+  void saveScreen();
   void openAudio();
   bool fullScreen() const;
   WindowPlace currentPlace() const;
   bool createTexture();
+  // The target texture of the whole-number step, made anew when its size
+  // changes; false when the renderer cannot draw into textures.
+  bool prepareScaled(int width, int height);
   void upload();
   void redraw();
   [[noreturn]] void fail(const std::string& what);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  const Aspect aspect_;
+  int max_texture_ = 16384;
+  // The raster, one texel a pixel, and the picture of the whole-number step.
   SDL_Texture* texture_ = nullptr;
-  // What the window shows, as ARGB pixels, for drawing it again.
+  SDL_Texture* scaled_ = nullptr;
+  int scaled_width_ = 0, scaled_height_ = 0;
+  bool targets_ = true;
+  // What the window shows, as ARGB pixels, for drawing it again, and as the
+  // screen's colour numbers, for reading its text.
   std::vector<std::uint32_t> frame_;
+  Raster shown_raster_{};
   const Screen* shown_screen_ = nullptr;
   std::uint64_t shown_generation_ = 0;
   // The place the window had before it went full screen.
@@ -284,7 +174,9 @@ class WindowPlatform : public Platform {
   bool audio_tried_ = false;
 };
 
-WindowPlatform::WindowPlatform() : frame_(kScreenWidth * kScreenHeight, 0xFF000000u) {
+WindowPlatform::WindowPlatform()
+    : aspect_(aspectFromSetting(std::getenv("ANGULON_ASPECT"))),
+      frame_(kScreenWidth * kScreenHeight, 0xFF000000u) {
   SDL_SetHint(SDL_HINT_APP_NAME, "ANGULON");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -301,21 +193,26 @@ WindowPlatform::WindowPlatform() : frame_(kScreenWidth * kScreenHeight, 0xFF0000
   }
 
   const std::optional<WindowPlace> handed = handedOverPlace();
-  windowed_ = handed ? *handed : defaultPlace();
+  windowed_ = handed ? *handed : defaultPlace(aspect_);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (windowed_.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow("ANGULON", windowed_.x, windowed_.y, windowed_.width, windowed_.height,
                              flags);
   if (!window_) fail(SDL_GetError());
-  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+  // Never smaller than one screen pixel per window pixel across.
+  const WindowSize least = defaultWindowSize(0, 0, aspect_);
+  SDL_SetWindowMinimumSize(window_, least.width, least.height);
 
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) fail(SDL_GetError());
-  // Whole multiples of the screen only, with black borders, so that every
-  // pixel of the screen is the same number of window pixels.
-  SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
-  SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0 &&
+      info.max_texture_height > 0) {
+    max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
+  }
+  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
   if (!createTexture()) fail(SDL_GetError());
   upload();
   redraw();
@@ -324,6 +221,7 @@ WindowPlatform::WindowPlatform() : frame_(kScreenWidth * kScreenHeight, 0xFF0000
 
 WindowPlatform::~WindowPlatform() {
   if (audio_) SDL_CloseAudioDevice(audio_);
+  if (scaled_) SDL_DestroyTexture(scaled_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -334,6 +232,7 @@ void WindowPlatform::fail(const std::string& what) {
   const std::string message =
       "angulon: cannot open a window: " + what +
       ". Set ANGULON_DISPLAY=headless to drive it with a key script on standard input.";
+  if (scaled_) SDL_DestroyTexture(scaled_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -342,6 +241,9 @@ void WindowPlatform::fail(const std::string& what) {
 }
 
 bool WindowPlatform::createTexture() {
+  if (scaled_) SDL_DestroyTexture(scaled_);
+  scaled_ = nullptr;
+  scaled_width_ = scaled_height_ = 0;
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                kScreenWidth, kScreenHeight);
@@ -354,10 +256,44 @@ void WindowPlatform::upload() {
   if (texture_) SDL_UpdateTexture(texture_, nullptr, frame_.data(), kScreenWidth * 4);
 }
 
+bool WindowPlatform::prepareScaled(int width, int height) {
+  if (!targets_) return false;
+  if (scaled_ && width == scaled_width_ && height == scaled_height_) return true;
+  if (scaled_) SDL_DestroyTexture(scaled_);
+  scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width,
+                              height);
+  if (!scaled_) {
+    scaled_width_ = scaled_height_ = 0;
+    return false;
+  }
+  SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+  scaled_width_ = width;
+  scaled_height_ = height;
+  return true;
+}
+
 void WindowPlatform::redraw() {
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) {
+    SDL_GetWindowSize(window_, &width, &height);
+  }
+  const View view = viewFor(width, height, aspect_, max_texture_);
+  const SDL_Rect picture{view.picture.x, view.picture.y, view.picture.width, view.picture.height};
+  SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  if (texture_) {
+    // Without a target texture the raster goes straight to the picture,
+    // nearest neighbour: sharp, if not every pixel the same size.
+    if (view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
+        SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+      SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderCopy(renderer_, scaled_, nullptr, &picture);
+    } else {
+      SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+    }
+  }
   SDL_RenderPresent(renderer_);
 }
 
@@ -370,6 +306,7 @@ void WindowPlatform::present(const Screen& screen) {
   }
   const Raster& raster = screen.raster();
   for (std::size_t i = 0; i < raster.size(); ++i) frame_[i] = colours[raster[i] & 15];
+  shown_raster_ = raster;
   upload();
   redraw();
   shown_screen_ = &screen;
@@ -482,46 +419,21 @@ void WindowPlatform::handle(const SDL_Event& event) {
 }
 
 void WindowPlatform::onKeyDown(const SDL_KeyboardEvent& event) {
-  const SDL_Keysym& key = event.keysym;
-  drop_text_ = true;
-  if ((key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT)) {
-    if (!event.repeat) toggleFullScreen();
-    return;
-  }
-  switch (key.sym) {
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      if (!event.repeat) keys_.push_back(Key{Key::Kind::kModifier, 0});
-      return;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      if (!event.repeat) keys_.push_back(Key{Key::Kind::kModifier, 1});
-      return;
-    case SDLK_LALT:
-    case SDLK_RALT:
-    case SDLK_MODE:
-      if (!event.repeat) keys_.push_back(Key{Key::Kind::kModifier, 2});
-      return;
-    default:
+  const WindowKeyPress press = windowKeyPress(event.keysym, event.repeat != 0);
+  drop_text_ = press.drop_text;
+  switch (press.action) {
+    case WindowKeyPress::Action::kKey:
+      keys_.push_back(press.key);
+      break;
+    case WindowKeyPress::Action::kToggleFullScreen:
+      toggleFullScreen();
+      break;
+    case WindowKeyPress::Action::kSaveScreen:
+      saveScreen();
+      break;
+    case WindowKeyPress::Action::kNone:
       break;
   }
-  if ((key.mod & KMOD_CTRL) &&
-      (key.sym == SDLK_PAUSE || key.sym == SDLK_CANCEL || key.scancode == SDL_SCANCODE_PAUSE ||
-       key.scancode == SDL_SCANCODE_CANCEL)) {
-    keys_.push_back(Key{Key::Kind::kBreak, 0});
-    return;
-  }
-  if (const auto scan = extendedScan(key)) {
-    keys_.push_back(extended(*scan));
-    return;
-  }
-  if (const auto code = controlCode(key)) {
-    keys_.push_back(character(*code));
-    return;
-  }
-  // A character key: its character comes with the text event that follows,
-  // unless Ctrl or Alt is held, with which it types nothing.
-  drop_text_ = (key.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
 }
 
 void WindowPlatform::onText(const char* text) {
@@ -529,10 +441,39 @@ void WindowPlatform::onText(const char* text) {
     drop_text_ = false;
     return;
   }
-  for (const char32_t ch : decodeUtf8(text)) {
-    const auto code = unicodeToCp437(ch);
-    if (code && *code != 0) keys_.push_back(character(*code));
+  for (const Key key : windowTextKeys(text)) keys_.push_back(key);
+}
+
+void WindowPlatform::saveScreen() {
+  // The file's name is taken by creating it, so that no picture is written
+  // over, not even one saved by another program at the same second.
+  const WallClock now = wallNow();
+  char stem[64];
+  std::snprintf(stem, sizeof stem, "angulon-%04d-%02d-%02d-%02d%02d%02d", now.year, now.month,
+                now.day, now.hour, now.minute, now.second);
+  std::string name;
+  for (int n = 1; n <= 1000; ++n) {
+    name = stem;
+    if (n > 1) name.append("-").append(std::to_string(n));
+    name.append(".png");
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      break;
+    }
+    name.clear();
+    if (errno != EEXIST) break;
   }
+  if (!name.empty()) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(frame_.size() * 3);
+    for (const std::uint32_t p : frame_) {
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                             static_cast<std::uint8_t>(p)});
+    }
+    if (!writePng(name, kScreenWidth, kScreenHeight, 3, rgb.data())) ::unlink(name.c_str());
+  }
+  SDL_SetClipboardText(screenLines(shown_raster_).c_str());
 }
 
 bool WindowPlatform::fullScreen() const {
@@ -604,6 +545,7 @@ void WindowPlatform::bell() {
 
 void WindowPlatform::restoreTextScreen() {
   std::fill(frame_.begin(), frame_.end(), 0xFF000000u);
+  shown_raster_.fill(0);
   upload();
   redraw();
   shown_screen_ = nullptr;

@@ -1,0 +1,429 @@
+#!/usr/bin/env bash
+# ANGULON's figures, each next to a baseline measured in the same run:
+#
+#  - idle CPU at the main menu, as a share of one core over IDLE_SECONDS, for
+#    the window back end (under a virtual X display, Xvfb), the terminal back
+#    end (under tmux) and the headless back end (its key script a pipe that
+#    stays open and empty); baselines: a bare SDL window waiting in
+#    SDL_WaitEvent, and `cat` blocked on the same kind of terminal or pipe;
+#  - the time of one hand-over, from a key press to the next program's first
+#    screen: headless, against starting /bin/true; in a window, against a
+#    bare SDL program opening its window and showing a first picture;
+#  - the peak memory (VmHWM) of each of the four programs, headless and in a
+#    window, against the bare process of the same kind.
+#
+# It builds nothing. The programs come from BIN_DIR; the two helpers of the
+# window figures (bare_sdl_window, window_watch, from bench/CMakeLists.txt)
+# from BENCH_DIR, by default BIN_DIR/../bench.
+#
+# Usage: bench/figures.sh [BIN_DIR]          (default build/release/bin)
+#   IDLE_SECONDS=10 HANDOVER_RUNS=200 WINDOW_RUNS=20 BENCH_DIR=...
+# Needs: bash, awk, coreutils; for the window rows Xvfb and xdotool
+# (Debian: xvfb, xdotool); for the terminal row tmux. Rows whose tools are
+# missing say so. Exit status 0 when every figure keeps its target, 1 when
+# one misses it or could not be measured, 2 when the programs are missing.
+# shellcheck disable=SC2317  # functions run through wait_for and the traps
+set -uo pipefail
+export LC_ALL=C # EPOCHREALTIME with a decimal point
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bin_dir=${1:-$root/build/release/bin}
+[[ -x $bin_dir/angulon && -x $bin_dir/angulon.agn ]] || {
+  echo "figures: no programs in $bin_dir (build them first: cmake --preset release && cmake --build --preset release)" >&2
+  exit 2
+}
+bin_dir=$(cd "$bin_dir" && pwd)
+bench_dir=${BENCH_DIR:-$bin_dir/../bench}
+idle_seconds=${IDLE_SECONDS:-10}
+handover_runs=${HANDOVER_RUNS:-200}
+window_runs=${WINDOW_RUNS:-20}
+hz=$(getconf CLK_TCK)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/angulon-figures.XXXXXX")
+tmux_socket=angulon-figures-$$
+xvfb_pid=""
+# Ends what this script started and has not ended yet: its own background
+# jobs (never reaped, so their ids are still theirs), the tmux server on its
+# own socket, then the X server.
+cleanup() {
+  local p jobs_left
+  jobs_left=$(jobs -p)
+  for p in $jobs_left; do [[ $p != "$xvfb_pid" ]] && kill "$p" 2>/dev/null; done
+  for p in $jobs_left; do [[ $p != "$xvfb_pid" ]] && wait "$p" 2>/dev/null; done
+  command -v tmux >/dev/null && tmux -L "$tmux_socket" kill-server 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  if [[ -n ${FIGURES_KEEP:-} ]]; then echo "figures: the work folder stays: $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# --- the table -------------------------------------------------------------
+
+rows=()
+failed=0
+# row FIGURE MEASURED BASELINE RATIO_OR_TARGET RESULT
+row() {
+  rows+=("| $1 | $2 | $3 | $4 | $5 |")
+  [[ $5 == MISS ]] && failed=1
+}
+# A row that could not be measured, with the reason.
+no_row() {
+  row "$1" "—" "—" "not measured: $2" MISS
+}
+
+# --- small tools -----------------------------------------------------------
+
+now_us() { echo "${EPOCHREALTIME/./}"; }
+# utime + stime in clock ticks (fields 14 and 15; the name in field 2 is
+# skipped up to its closing parenthesis).
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $12 + $13}'; }
+peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
+program_of() { cat "/proc/$1/comm" 2>/dev/null; }
+megabytes() { awk -v k="$1" 'BEGIN {printf "%.1f MB", k / 1024}'; }
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local deadline=$(($(now_us) + $1 * 1000000))
+  shift
+  until "$@"; do
+    (($(now_us) > deadline)) && return 1
+    sleep 0.01
+  done
+}
+# Whether process $1 runs program $2 and waits in a read of its standard
+# input (system call 0 on x86-64, descriptor 0): a headless program there has
+# taken every key written to it so far.
+waits_for_keys() {
+  local nr fd rest
+  [[ $(program_of "$1") == "$2" ]] || return 1
+  read -r nr fd rest <"/proc/$1/syscall" 2>/dev/null || return 1
+  [[ $nr == 0 && $fd == 0x0 ]]
+}
+# Whether process $1 runs (a child that has ended but is not reaped has
+# state Z).
+running() {
+  local state
+  state=$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+  [[ -n $state && $state != Z ]]
+}
+# finish PID: lets a child end by itself for 5 s, then kills it, and reaps it.
+finish() {
+  wait_for 5 eval "! running $1" || kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+stop() {
+  kill "$1" 2>/dev/null
+  finish "$1"
+}
+
+have_window=1
+window_reason=""
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { have_window=0 window_reason="$tool is missing"; }
+done
+for tool in bare_sdl_window window_watch; do
+  [[ -x $bench_dir/$tool ]] || { have_window=0 window_reason="no $bench_dir/$tool (build bench/)"; }
+done
+have_terminal=1
+command -v tmux >/dev/null || have_terminal=0
+
+if ((have_window)); then
+  # Xvfb picks a display number of its own and writes it to descriptor 3.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  if wait_for 10 test -s "$work/display"; then
+    DISPLAY=:$(head -n1 "$work/display")
+    export DISPLAY
+  else
+    have_window=0 window_reason="Xvfb did not start"
+  fi
+fi
+
+# watch_start OUT ARGS...: starts window_watch with its output in OUT and
+# returns once it watches; its process id is in $watch_pid.
+watch_start() {
+  local out=$1
+  shift
+  "$bench_dir/window_watch" "$@" >"$out" 2>>"$work/watch.err" &
+  watch_pid=$!
+  wait_for 5 grep -q '^ready' "$out"
+}
+# watch_end OUT: waits for the watcher; sets $shown to "ID TIME" of the
+# window shown and $shown_size to its WIDTHxHEIGHT.
+watch_end() {
+  wait "$watch_pid" || return 1
+  shown=$(awk '/^shown/ {print $2, $3}' "$1")
+  shown_size=$(awk '/^shown/ {print $4 "x" $5}' "$1")
+  [[ -n $shown ]]
+}
+# window_start PROGRAM TITLE [ARGS...]: starts a window program and waits for
+# its first picture; sets $window_pid and $window_id.
+window_start() {
+  local program=$1 title=$2
+  shift 2
+  watch_start "$work/start.watch" "$title" || return 1
+  ANGULON_DISPLAY=window "$program" "$@" >/dev/null 2>>"$work/window.err" &
+  window_pid=$!
+  watch_end "$work/start.watch" || return 1
+  window_id=${shown%% *}
+}
+# handover_window KEY...: presses the keys (xdotool key) in the window
+# $window_id and waits until the next program's window shows its first
+# picture; sets $window_id and $handover_us, the time from the last key
+# press reaching the display to that picture.
+handover_window() {
+  local last=$((${#} - 1)) keys=("$@")
+  if ((last > 0)); then xdotool key "${keys[@]:0:last}"; fi
+  watch_start "$work/handover.watch" --exclude "$window_id" --key-on "$window_id" ANGULON ||
+    return 1
+  xdotool key "${keys[last]}"
+  watch_end "$work/handover.watch" || return 1
+  window_id=${shown%% *}
+  local key_time
+  key_time=$(awk '/^key/ {print $2}' "$work/handover.watch")
+  [[ -n $key_time ]] || return 1
+  handover_us=$(awk -v a="$key_time" -v b="${shown#* }" 'BEGIN {printf "%d", (b - a) * 1e6}')
+}
+
+# --- idle CPU --------------------------------------------------------------
+# All six processes wait at once over the same interval.
+
+declare -A idle_pid=()
+if ((have_window)); then
+  # The bare window opens at the size of ANGULON's.
+  menu_size=640x350
+  if window_start "$bin_dir/angulon.agn" ANGULON; then
+    idle_pid[window]=$window_pid
+    menu_size=$shown_size
+  fi
+  if window_start "$bench_dir/bare_sdl_window" bare_sdl_window "$menu_size" bare_sdl_window; then
+    idle_pid[window_base]=$window_pid
+  fi
+fi
+if ((have_terminal)); then
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 30 \
+    "exec env ANGULON_DISPLAY=terminal '$bin_dir/angulon.agn'"
+  tmux -L "$tmux_socket" new-window -d "exec cat"
+  menu_in_tmux() { tmux -L "$tmux_socket" capture-pane -p -t :0 | grep -q "SELECT which TRIANGLE"; }
+  if wait_for 10 menu_in_tmux; then
+    idle_pid[terminal]=$(tmux -L "$tmux_socket" list-panes -t :0 -F '#{pane_pid}')
+  fi
+  idle_pid[terminal_base]=$(tmux -L "$tmux_socket" list-panes -t :1 -F '#{pane_pid}')
+fi
+# Headless: the key script is a fifo this script holds open and writes no key
+# to. The readers are started first (their opens wait for the writer), so
+# that they do not inherit the writing end and see the end of the script when
+# this script closes it.
+mkfifo "$work/idle.keys" "$work/idle.base"
+ANGULON_DISPLAY=headless "$bin_dir/angulon.agn" <"$work/idle.keys" >/dev/null 2>"$work/idle.err" &
+headless_idle=$!
+cat <"$work/idle.base" >/dev/null &
+idle_pid[headless_base]=$!
+exec {idle_keys}<>"$work/idle.keys" {idle_base}<>"$work/idle.base"
+wait_for 10 waits_for_keys "$headless_idle" angulon.agn && idle_pid[headless]=$headless_idle
+
+sleep 1 # let every program settle in its wait
+declare -A ticks_before=()
+for k in "${!idle_pid[@]}"; do ticks_before[$k]=$(cpu_ticks "${idle_pid[$k]}"); done
+sleep "$idle_seconds"
+declare -A idle_percent=()
+for k in "${!idle_pid[@]}"; do
+  after=$(cpu_ticks "${idle_pid[$k]}")
+  if [[ -n $after && -n ${ticks_before[$k]} ]]; then
+    idle_percent[$k]=$(awk -v t=$((after - ticks_before[$k])) -v hz="$hz" -v s="$idle_seconds" \
+      'BEGIN {printf "%.1f", 100 * t / hz / s}')
+  fi
+done
+window_base_kb=""
+[[ -n ${idle_pid[window_base]:-} ]] && window_base_kb=$(peak_kb "${idle_pid[window_base]}")
+headless_base_kb=$(peak_kb "${idle_pid[headless_base]}")
+
+idle_row() {
+  local name=$1 key=$2 base_name=$3 reason=$4
+  local figure="Idle CPU at the main menu over ${idle_seconds} s, $name"
+  if [[ -z ${idle_percent[$key]:-} ]]; then
+    no_row "$figure" "$reason"
+    return
+  fi
+  local result=MISS
+  awk -v p="${idle_percent[$key]}" 'BEGIN {exit !(p < 1)}' && result=OK
+  local base="—"
+  [[ -n ${idle_percent[${key}_base]:-} ]] && base="$base_name: ${idle_percent[${key}_base]} %"
+  row "$figure" "${idle_percent[$key]} % of a core" "$base" "target < 1 %" "$result"
+}
+idle_row "window (Xvfb)" window "bare SDL window in SDL_WaitEvent" \
+  "${window_reason:-the window did not show the menu}"
+idle_row "terminal (tmux)" terminal "cat on a tmux terminal" \
+  "$( ((have_terminal)) && echo "the menu did not come up in tmux" || echo "tmux is missing")"
+idle_row "headless (open pipe)" headless "cat on an open pipe" "the menu did not come up"
+
+for k in window window_base; do [[ -n ${idle_pid[$k]:-} ]] && stop "${idle_pid[$k]}"; done
+command -v tmux >/dev/null && tmux -L "$tmux_socket" kill-server 2>/dev/null
+exec {idle_keys}>&- {idle_base}>&-
+finish "$headless_idle"
+
+# --- hand-over, headless ---------------------------------------------------
+# The launcher with the key "x" hands over to the main menu, which ends with
+# status 3 at its key read when the script is used up; the launcher alone
+# (no key) ends the same way at its own key read. The difference is one
+# hand-over: the next program's start up to its first screen.
+
+printf 'x' >"$work/x.keys"
+: >"$work/none.keys"
+printf 'x{Shot %s}' "$work/handover.png" >"$work/check.keys"
+ANGULON_DISPLAY=headless "$bin_dir/angulon" <"$work/check.keys" >/dev/null 2>&1
+check_status=$?
+if [[ $check_status -ne 3 || ! -s $work/handover.png ]]; then
+  no_row "Hand-over, headless (key → next program's first screen)" \
+    "angulon with the key x ended with status $check_status"
+else
+  sum_x=0 sum_none=0 sum_true=0
+  export ANGULON_DISPLAY=headless
+  for ((i = 0; i < handover_runs; i++)); do
+    t0=${EPOCHREALTIME/./}
+    "$bin_dir/angulon" <"$work/x.keys" >/dev/null 2>&1
+    t1=${EPOCHREALTIME/./}
+    "$bin_dir/angulon" <"$work/none.keys" >/dev/null 2>&1
+    t2=${EPOCHREALTIME/./}
+    /bin/true <"$work/none.keys" >/dev/null 2>&1
+    t3=${EPOCHREALTIME/./}
+    ((sum_x += t1 - t0, sum_none += t2 - t1, sum_true += t3 - t2))
+  done
+  unset ANGULON_DISPLAY
+  read -r handover_ms true_ms ratio < <(awk -v x="$sum_x" -v n="$sum_none" -v t="$sum_true" \
+    -v r="$handover_runs" 'BEGIN {h = (x - n) / r / 1000; b = t / r / 1000;
+      printf "%.2f %.2f %.2f\n", h, b, h / b}')
+  result=MISS
+  awk -v q="$ratio" 'BEGIN {exit !(q < 3)}' && result=OK
+  row "Hand-over, headless (key → next program's first screen), mean of $handover_runs" \
+    "$handover_ms ms" "start of /bin/true: $true_ms ms" "${ratio}× (target < 3×)" "$result"
+fi
+
+# --- hand-over, window -----------------------------------------------------
+# From the key press reaching the display to the main menu's window showing
+# its first picture, against the time from starting the bare SDL program to
+# its window, of the same size, showing its picture.
+
+window_handover_row="Hand-over, window (Xvfb; key → next window's first picture), mean of $window_runs"
+if ((!have_window)); then
+  no_row "$window_handover_row" "$window_reason"
+else
+  sum_handover=0 sum_bare=0 done_runs=0
+  for ((i = 0; i < window_runs; i++)); do
+    window_start "$bin_dir/angulon" ANGULON || break
+    launcher_pid=$window_pid
+    handover_window x || {
+      stop "$launcher_pid"
+      break
+    }
+    stop "$launcher_pid"
+    watch_start "$work/bare.watch" bare_sdl_window || break
+    t0=$EPOCHREALTIME
+    "$bench_dir/bare_sdl_window" "$shown_size" bare_sdl_window >/dev/null 2>>"$work/window.err" &
+    bare_pid=$!
+    watch_end "$work/bare.watch" || {
+      stop "$bare_pid"
+      break
+    }
+    stop "$bare_pid"
+    bare_us=$(awk -v a="$t0" -v b="${shown#* }" 'BEGIN {printf "%d", (b - a) * 1e6}')
+    ((sum_handover += handover_us, sum_bare += bare_us, done_runs++))
+  done
+  if ((done_runs < window_runs)); then
+    no_row "$window_handover_row" "run $((done_runs + 1)) failed: $(tail -n1 "$work/watch.err" 2>/dev/null)"
+  else
+    read -r handover_ms bare_ms ratio < <(awk -v h="$sum_handover" -v b="$sum_bare" \
+      -v r="$window_runs" 'BEGIN {printf "%.1f %.1f %.2f\n", h / r / 1000, b / r / 1000, h / b}')
+    result=MISS
+    awk -v q="$ratio" 'BEGIN {exit !(q < 1.3)}' && result=OK
+    row "$window_handover_row" "$handover_ms ms" "bare SDL window up and drawn: $bare_ms ms" \
+      "${ratio}× (target < 1.3×)" "$result"
+  fi
+fi
+
+# --- peak memory -----------------------------------------------------------
+# Each program is taken through a case (the solvers solve one triangle) and
+# its VmHWM read while it waits for the key that hands over.
+
+declare -A peak=()
+# keep_peak KEY PID: the larger of what is kept under KEY and the peak of PID.
+keep_peak() {
+  local kb
+  kb=$(peak_kb "$2")
+  [[ -n $kb ]] || return 1
+  ((kb > ${peak[$1]:-0})) && peak[$1]=$kb
+  return 0
+}
+# Headless: a fifo again; after each step the program has taken the keys when
+# it waits in a read again.
+mkfifo "$work/memory.keys"
+ANGULON_DISPLAY=headless ANGULON_CLOCK="1994-02-03 09:05:07.49" "$bin_dir/angulon" \
+  <"$work/memory.keys" >/dev/null 2>"$work/memory.err" &
+memory_pid=$!
+exec {memory_keys}<>"$work/memory.keys"
+headless_step() { # PROGRAM KEYS: sends the keys, then reads the peak of PROGRAM
+  printf '%s' "$2" >&"$memory_keys"
+  wait_for 10 waits_for_keys "$memory_pid" "$1" && keep_peak "headless:$1" "$memory_pid"
+}
+headless_step angulon "" &&
+  headless_step angulon.agn "x" &&
+  headless_step hypsolve.agn "1" && headless_step hypsolve.agn "13{Enter}4{Enter}" &&
+  headless_step angulon.agn "N{Enter}" &&
+  headless_step gensolve.agn "2" && headless_step gensolve.agn "019{Enter}12{Enter}10{Enter}"
+printf 'N{Enter}q' >&"$memory_keys"
+exec {memory_keys}>&-
+# The farewell ends it with status 0: the keys were taken as meant.
+finish "$memory_pid"
+memory_status=$?
+
+if ((have_window)); then
+  # In the window: the same way, xdotool typing, the watcher telling when the
+  # next program's window is up. Within a program a short pause lets it take
+  # the keys.
+  window_peak() { [[ $(program_of "$window_pid") == "$1" ]] && keep_peak "window:$1" "$window_pid"; }
+  if window_start "$bin_dir/angulon" ANGULON; then
+    window_peak angulon &&
+      handover_window x && window_peak angulon.agn &&
+      handover_window 1 && xdotool key 1 3 Return 4 Return && sleep 0.5 &&
+      window_peak hypsolve.agn &&
+      handover_window N Return && window_peak angulon.agn &&
+      handover_window 2 && xdotool key 0 1 9 Return 1 2 Return 1 0 Return && sleep 0.5 &&
+      window_peak gensolve.agn
+    stop "$window_pid"
+  fi
+fi
+
+for program in angulon angulon.agn hypsolve.agn gensolve.agn; do
+  figure="Peak memory (VmHWM), $program, headless"
+  if ((memory_status != 0)); then
+    no_row "$figure" "the key script ended with status $memory_status"
+  elif [[ -n ${peak[headless:$program]:-} ]]; then
+    row "$figure" "$(megabytes "${peak[headless:$program]}")" \
+      "cat: $(megabytes "$headless_base_kb")" \
+      "$(awk -v a="${peak[headless:$program]}" -v b="$headless_base_kb" \
+        'BEGIN {printf "%.1f×", a / b}') (no target)" "—"
+  else
+    no_row "$figure" "the key script did not reach it"
+  fi
+done
+for program in angulon angulon.agn hypsolve.agn gensolve.agn; do
+  figure="Peak memory (VmHWM), $program, window (Xvfb)"
+  if ((!have_window)); then
+    no_row "$figure" "$window_reason"
+  elif [[ -n ${peak[window:$program]:-} && -n $window_base_kb ]]; then
+    row "$figure" "$(megabytes "${peak[window:$program]}")" \
+      "bare SDL window: $(megabytes "$window_base_kb")" \
+      "$(awk -v a="${peak[window:$program]}" -v b="$window_base_kb" \
+        'BEGIN {printf "%.2f×", a / b}') (no target)" "—"
+  else
+    no_row "$figure" "the keys did not reach it"
+  fi
+done
+
+# --- the table -------------------------------------------------------------
+
+echo "ANGULON figures, $(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -m) with $(nproc) cores, programs from $bin_dir"
+echo
+echo "| Figure | Measured | Baseline (same run) | Ratio / target | Result |"
+echo "|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+exit "$failed"

@@ -1,0 +1,175 @@
+// Watches an X display for a window to show its first picture, for the
+// window figures: how long from a key press (or a program's start) until the
+// next window is up and drawn. It is an outside observer; the programs it
+// watches carry no timing code.
+//
+// Usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS] TITLE
+//
+// Prints "ready" once it watches, then, with --key-on, "key TIME" when a key
+// press reaches window ID, and at last "shown ID TIME WIDTH HEIGHT" when a
+// top-level window titled TITLE is mapped and a pixel of its middle row or
+// middle column is not black. An excluded window (one that stands already) is
+// excluded until it is destroyed: the server gives its id to a later window.
+// TIME is the wall clock in seconds with microseconds, as bash's
+// EPOCHREALTIME gives it. Exit status 0 when the window showed, 1 when the
+// time ran out (default 10 s), 2 on a usage error.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <sys/select.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+double wallNow() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void printTime(const char* what, double t) {
+  std::printf("%s%.6f\n", what, t);
+  std::fflush(stdout);
+}
+
+// Windows vanish while they are looked at (a program that hands over ends
+// its connection); the failed request is answered by a null result.
+int ignoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+std::string titleOf(Display* d, Window w) {
+  XTextProperty name{};
+  if (!XGetWMName(d, w, &name) || !name.value) return "";
+  std::string title(reinterpret_cast<const char*>(name.value), name.nitems);
+  XFree(name.value);
+  return title;
+}
+
+bool anyColour(XImage* image) {
+  if (!image) return false;
+  bool found = false;
+  for (int y = 0; y < image->height && !found; ++y) {
+    for (int x = 0; x < image->width && !found; ++x) {
+      found = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+    }
+  }
+  XDestroyImage(image);
+  return found;
+}
+
+// Whether the window shows a picture: its middle row or column has colour.
+// Its size is left in `a`.
+bool drawn(Display* d, Window w, XWindowAttributes& a) {
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
+  if (a.width <= 0 || a.height <= 0) return false;
+  return anyColour(XGetImage(d, w, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap)) ||
+         anyColour(XGetImage(d, w, a.width / 2, 0, 1, a.height, AllPlanes, ZPixmap));
+}
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr,
+               "usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS] TITLE\n");
+  std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Window> excluded;
+  Window key_window = 0;
+  double timeout = 10;
+  std::string title;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--exclude" || arg == "--key-on" || arg == "--timeout") && i + 1 < argc) {
+      const char* value = argv[++i];
+      if (arg == "--exclude") excluded.push_back(std::strtoul(value, nullptr, 0));
+      if (arg == "--key-on") key_window = std::strtoul(value, nullptr, 0);
+      if (arg == "--timeout") timeout = std::atof(value);
+    } else if (title.empty() && !arg.empty() && arg[0] != '-') {
+      title = arg;
+    } else {
+      usage();
+    }
+  }
+  if (title.empty()) usage();
+
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) {
+    std::fprintf(stderr, "window_watch: cannot open the display\n");
+    return 2;
+  }
+  XSetErrorHandler(ignoreErrors);
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  if (key_window) XSelectInput(d, key_window, KeyPressMask);
+
+  auto wanted = [&](Window w) {
+    return std::find(excluded.begin(), excluded.end(), w) == excluded.end() &&
+           titleOf(d, w) == title;
+  };
+  std::vector<Window> candidates;
+  Window parent, top, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &top, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) {
+      if (wanted(children[i])) candidates.push_back(children[i]);
+    }
+    if (children) XFree(children);
+  }
+  XSync(d, False);
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  const double deadline = wallNow() + timeout;
+  for (;;) {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type == KeyPress && e.xkey.window == key_window) {
+        printTime("key ", wallNow());
+        key_window = 0;
+      } else if (e.type == MapNotify && wanted(e.xmap.window)) {
+        candidates.push_back(e.xmap.window);
+      } else if (e.type == DestroyNotify) {
+        // The server hands a gone window's id out again, to the next client.
+        std::erase(candidates, e.xdestroywindow.window);
+        std::erase(excluded, e.xdestroywindow.window);
+      }
+    }
+    for (const Window w : candidates) {
+      XWindowAttributes a;
+      if (drawn(d, w, a)) {
+        const double t = wallNow();
+        std::printf("shown %lu %.6f %d %d\n", w, t, a.width, a.height);
+        std::fflush(stdout);
+        XCloseDisplay(d);
+        return 0;
+      }
+    }
+    const double left = deadline - wallNow();
+    if (left <= 0) {
+      std::fprintf(stderr, "window_watch: no window \"%s\" showed in %g s\n", title.c_str(),
+                   timeout);
+      XCloseDisplay(d);
+      return 1;
+    }
+    // With a window to look at, look again soon; without, sleep until the
+    // display has news.
+    const double wait = candidates.empty() ? left : std::min(left, 0.0002);
+    timeval tv{static_cast<time_t>(wait),
+               static_cast<suseconds_t>((wait - static_cast<long>(wait)) * 1e6)};
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(ConnectionNumber(d), &fds);
+    select(ConnectionNumber(d) + 1, &fds, nullptr, nullptr, &tv);
+  }
+}
