@@ -6,8 +6,13 @@
 
 namespace angulon {
 
-// The window back end (SDL2). Throws PlatformExit when no window can be
-// opened.
+// The window back end (SDL2). It stands in a module of its own beside the
+// program files, loaded only when a window is wanted, so that a program
+// started headless or in a terminal does not load SDL and the many libraries
+// it needs. Throws PlatformExit when no window can be opened.
 std::unique_ptr<Platform> createWindowPlatform();
+
+// The module's file name.
+inline constexpr const char* kWindowModule = "angulon-window.so";
 
 }  // namespace angulon

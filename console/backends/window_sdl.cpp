@@ -571,8 +571,10 @@ void WindowPlatform::execProgram(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::unique_ptr<Platform> createWindowPlatform() {
-  return std::make_unique<WindowPlatform>();
-}
-
 }  // namespace angulon
+
+// The module's one entry point, looked up by the programs when a window is
+// wanted. Throws PlatformExit when no window can be opened.
+extern "C" __attribute__((visibility("default"))) angulon::Platform* angulonCreateWindowPlatform() {
+  return new angulon::WindowPlatform();
+}
