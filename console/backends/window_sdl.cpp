@@ -214,8 +214,8 @@ WindowPlatform::WindowPlatform()
   }
   targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
   if (!createTexture()) fail(SDL_GetError());
-  upload();
-  redraw();
+  // Nothing is drawn before the program's first screen comes, a moment
+  // later: a black picture first would cost the hand-over a whole redraw.
   SDL_StartTextInput();
 }
 

@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# The terminal back end for real: angulon in an 80x25 tmux pane of its own,
+# keys sent with tmux send-keys and the screens read back with capture-pane.
+# It goes through the main menu, a message screen, a case of each solver
+# with its values, and the farewell, and checks that the terminal is given
+# back as it was.
+#
+# Usage: terminal.sh BIN_DIR
+# Exit status: 0 passed, 1 failed, 77 skipped (no tmux). ANGULON_TEST_KEEP=1
+# keeps the captured screens.
+set -uo pipefail
+# Columns are counted in characters, not bytes.
+export LC_ALL=C.UTF-8
+
+readonly name="terminal test"
+if (($# != 1)); then
+  echo "usage: $0 BIN_DIR" >&2
+  exit 2
+fi
+bin=$(cd "$1" && pwd) || exit 2
+
+if ! command -v tmux >/dev/null; then
+  echo "$name: SKIPPED: tmux is not installed (scripts/setup --tests installs it)"
+  exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/angulon-terminal-XXXXXX") || exit 1
+socket="angulon-real-client-$$"
+socket_path=""
+server_started=0
+keep_work=${ANGULON_TEST_KEEP:-0}
+
+tm() { tmux -u -L "$socket" "$@"; }
+
+cleanup() {
+  if ((server_started)); then
+    tm kill-server 2>/dev/null
+    [[ -n $socket_path && -S $socket_path ]] && rm -f "$socket_path"
+  fi
+  if ((keep_work)); then
+    echo "$name: the captured screens are kept in $work" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+trap 'echo "$name: interrupted" >&2; exit 1' INT TERM HUP
+
+fail() {
+  echo "$name: FAILED: $*" >&2
+  keep_work=1
+  exit 1
+}
+
+now_ms() { date +%s%3N; }
+
+capture() {
+  tm capture-pane -p -t angulon >"$work/screen.txt" 2>/dev/null || return 1
+  mapfile -t lines <"$work/screen.txt"
+}
+
+# Checks one "ROW|COLUMN|TEXT" against the last capture: TEXT stands at that
+# place (rows and columns from 1, as on the program's screen).
+check_at() {
+  local row col text line
+  IFS='|' read -r row col text <<<"$1"
+  line=${lines[row - 1]:-}
+  [[ ${line:col-1:${#text}} == "$text" ]]
+}
+
+# Waits until the pane shows every "ROW|COLUMN|TEXT" given, within the time
+# given in milliseconds.
+wait_screen() {
+  local screen=$1 limit_ms=$2 deadline item missing
+  shift 2
+  deadline=$(($(now_ms) + limit_ms))
+  while :; do
+    missing=""
+    if capture; then
+      for item in "$@"; do
+        if ! check_at "$item"; then
+          missing=$item
+          break
+        fi
+      done
+      if [[ -z $missing ]]; then
+        cp "$work/screen.txt" "$work/$screen.txt"
+        echo "$name: '$screen' read correctly"
+        return 0
+      fi
+    fi
+    (($(now_ms) >= deadline)) && break
+    [[ -e $work/status ]] && break
+    sleep 0.05
+  done
+  cp "$work/screen.txt" "$work/$screen.txt" 2>/dev/null
+  local where="the program is still running"
+  [[ -e $work/status ]] && where="the program ended with status $(cat "$work/status")"
+  fail "'$screen' was not shown within $((limit_ms / 1000)) s ($where); missing ${missing:-the pane}." \
+    "The pane showed:"$'\n'"$(cat "$work/screen.txt" 2>/dev/null)"
+}
+
+keys() { tm send-keys -t angulon "$@" || fail "tmux could not send $*"; }
+
+# --- The pane ----------------------------------------------------------------
+
+# The program runs in a pane of exactly 80x25 (no status line); the shell
+# around it notes the terminal's settings before and after, and the status.
+cat >"$work/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+EOF
+{
+  echo '#!/usr/bin/env bash'
+  printf 'cd %q || exit 1\n' "$work"
+  echo 'stty -g >stty.before'
+  printf 'ANGULON_DISPLAY=terminal %q 2>stderr\n' "$bin/angulon"
+  echo 'echo $? >status.new'
+  echo 'stty -g >stty.after'
+  echo 'mv status.new status'
+  echo 'exec sleep 600'
+} >"$work/run.sh"
+chmod +x "$work/run.sh"
+
+started_ms=$(now_ms)
+tm -f "$work/tmux.conf" new-session -d -s angulon -x 80 -y 25 "$work/run.sh" ||
+  fail "tmux could not start a session"
+server_started=1
+socket_path=$(tm display-message -p '#{socket_path}')
+size=$(tm display-message -p -t angulon '#{pane_width}x#{pane_height}')
+[[ $size == 80x25 ]] || fail "the pane is $size, not 80x25"
+
+frame_top="1|1|$(printf '█%.0s' {1..80})"
+
+wait_screen welcome 10000 \
+  "11|36|Welcome To" "13|31|ANGULON Version 2.5!" "14|31|Trigonometry Program" \
+  "22|28|Press ANY Key to Continue!"
+keys x
+
+main_menu=(
+  "$frame_top" "2|1|█▌" "2|79|▐█"
+  "2|10|ANGULON v2.5 Trigonometry Program (C) The ANGULON Authors"
+  "3|35|MAIN  MENU" "4|13|DATE" "4|67|TIME"
+  "12|19|Right Triangle" "12|46|Oblique Triangle"
+  "15|20|Press the letter [Q] or [Esc] to EXIT Program"
+  "19|11|SELECT which TRIANGLE to perform CALCULATIONS on (1 or 2):"
+  "22|30|(1) Right" "22|43|(2) Oblique"
+)
+wait_screen "main menu" 10000 "${main_menu[@]}"
+[[ ${lines[4]:9:10} =~ ^[01][0-9]-[0-3][0-9]-[0-9]{4}$ ]] ||
+  fail "the date on row 5 reads '${lines[4]:9:10}'"
+[[ ${lines[4]:64:8} =~ ^[0-2][0-9]:[0-5][0-9]:[0-5][0-9]$ ]] ||
+  fail "the time on row 5 reads '${lines[4]:64:8}'"
+
+keys z
+wait_screen "selection message" 5000 \
+  "$frame_top" "4|1|█████" "4|76|█████" \
+  "6|21|Would you like to TRY Again (Y/N):" "7|20|[Y]es to CONTINUE, [N]o EXITS Program" \
+  "12|11|Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"
+keys y
+wait_screen "main menu again" 5000 "${main_menu[@]}"
+
+keys 1
+wait_screen "right knowns menu" 10000 \
+  "2|11|ANGULON v2.5 Right Triangles (C) The ANGULON Authors" \
+  "14|10|Press [Q] to QUIT to MAIN Trigonometry Menu or [Esc] to EXIT" \
+  "17|10|1. Known: Side a and Side b." "20|10|4. Known: Side a and Angle α." \
+  "18|42|6. Known: Side b and Angle α." "21|26|9. Known: Side c and Angle ß." \
+  "23|8|Enter a NUMBER (1 ... 9) Corresponding to the \`KNOWNS' you Have."
+keys 1
+wait_screen "right case 1" 5000 "13|29|Side a Equals ?" "14|29|Side b Equals"
+keys 3 Enter 4 Enter
+wait_screen "right case 1 solved" 5000 \
+  "6|18|Perform More RIGHT Triangle Calculations (Y/N)?" \
+  "13|29|Side a Equals  3" "14|29|Side b Equals  4" "15|29|Side c Equals  5" \
+  "16|29|Angle α Equals  36.8699" "17|29|Angle ß Equals  53.1301" \
+  "19|5|SIN of α Equals: .6" "20|5|COS of α Equals: .8" "21|5|TAN of α Equals: .75" \
+  "19|40|AREA" "20|39|EQUALS" "21|38|6 " \
+  "19|50|SIN of ß Equals: .8" "20|50|COS of ß Equals: .6" "21|50|TAN of ß Equals: 1.333333"
+keys N Enter
+wait_screen "main menu from the right solver" 10000 "${main_menu[@]}"
+
+keys 2
+wait_screen "oblique knowns menu" 10000 \
+  "2|10|ANGULON v2.5 Oblique Triangles (C) The ANGULON Authors" \
+  "14|8|Press ANY ALPHA Key or [ENTER], or [Esc] TWICE to Exit the Program!" \
+  "16|9|01. a, b and c." "16|32|07. a, b and τ." "16|55|14. b, c and α." \
+  "22|32|13. b, ß and τ." \
+  "23|9|Enter a 2 DIGIT NUMBER (01 ... 19) Corresponding to your \`KNOWNS'"
+keys 0 7
+wait_screen "oblique case 07" 5000 "14|5|1. Side a Equals: ?" "16|44|6. Angle τ Equals:"
+keys 1 0 Enter 3 Enter 7 0 Enter
+wait_screen "oblique case 07 solved" 5000 \
+  "6|16|Perform More OBLIQUE Triangle Calculations (Y/N):?" \
+  "14|5|1. Side a Equals: ? 10" "15|5|2. Side b Equals: ? 3" "16|5|3. Side c Equals:  9.406317" \
+  "14|44|4. Angle α Equals:  92.56041" "15|44|5. Angle ß Equals:  17.43959" \
+  "16|44|6. Angle τ Equals: ? 70" "18|25|AREA EQUALS:  14.09539" \
+  "20|5|SIN α =  .9990017" "21|5|COS α = -4.467269E-02" "22|5|TAN α = -22.36269" \
+  "20|31|SIN ß =  .2997001" "21|31|COS ß =  .9540335" "22|31|TAN ß =  .31414" \
+  "20|57|SIN τ =  .9396926" "21|57|COS τ =  .3420202" "22|57|TAN τ =  2.747477"
+keys N Enter
+wait_screen "main menu from the oblique solver" 10000 "${main_menu[@]}"
+
+keys Escape
+# The farewell stays for one second, then the program ends: a farewell
+# missed is told by the end of the program.
+wait_screen farewell 5000 "12|28|THANKS for using ANGULON!" "14|30|The ANGULON Authors"
+
+deadline=$(($(now_ms) + 5000))
+while [[ ! -e $work/status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+[[ -e $work/status ]] || fail "the program did not end after the farewell"
+status=$(cat "$work/status")
+[[ $status == 0 ]] || fail "the program ended with status $status: $(cat "$work/stderr")"
+[[ -s $work/stderr ]] && fail "the program wrote to standard error: $(cat "$work/stderr")"
+cmp -s "$work/stty.before" "$work/stty.after" ||
+  fail "the terminal's settings were not restored: $(cat "$work/stty.before") before," \
+    "$(cat "$work/stty.after") after"
+state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
+[[ $state == "0 1" ]] ||
+  fail "the terminal was left with alternate screen and cursor flags '$state' (want '0 1')"
+capture || fail "the pane cannot be read after the end"
+grep -q '[^[:space:]]' "$work/screen.txt" &&
+  fail "the pane is not clear after the end:"$'\n'"$(cat "$work/screen.txt")"
+
+elapsed_ms=$(($(now_ms) - started_ms))
+echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"
+exit 0

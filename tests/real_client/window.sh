@@ -1,0 +1,301 @@
+#!/usr/bin/env bash
+# The window back end for real: angulon in an X server of its own (Xvfb),
+# keys typed with xdotool, and the window's picture, scaled back to the
+# screen's 640x350, compared with the headless back end's picture of the same
+# keys. It goes the whole way through the hand-overs: welcome screen, main
+# menu, right-triangle solver, a case, back to the main menu, farewell.
+#
+# Usage: window.sh BIN_DIR
+# Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb or no xdotool).
+# ANGULON_TEST_DISPLAY sets the first display number tried (default: one
+# from the process id, so that runs can go in parallel); ANGULON_TEST_KEEP=1
+# keeps the pictures.
+set -uo pipefail
+export LC_ALL=C
+
+readonly name="window test"
+if (($# != 1)); then
+  echo "usage: $0 BIN_DIR" >&2
+  exit 2
+fi
+bin=$(cd "$1" && pwd) || exit 2
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$name: SKIPPED: $tool is not installed (scripts/setup --tests installs it)"
+    exit 77
+  fi
+done
+for tool in convert identify import; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "$name: FAILED: ImageMagick's $tool is missing (scripts/setup --tests installs it)" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/angulon-window-XXXXXX") || exit 1
+xvfb_pid=""
+program_pid=""
+keep_work=${ANGULON_TEST_KEEP:-0}
+
+cleanup() {
+  if [[ -n $program_pid ]] && kill -0 "$program_pid" 2>/dev/null; then
+    kill "$program_pid" 2>/dev/null
+    wait "$program_pid" 2>/dev/null
+  fi
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  if ((keep_work)); then
+    echo "$name: the pictures are kept in $work" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+trap cleanup EXIT
+trap 'echo "$name: interrupted" >&2; exit 1' INT TERM HUP
+
+fail() {
+  echo "$name: FAILED: $*" >&2
+  keep_work=1
+  exit 1
+}
+
+now_ms() { date +%s%3N; }
+
+# --- The X server --------------------------------------------------------
+
+# Starts Xvfb on the first free display from the given number. A display is
+# ours when its lock file names our server's process. On its 1400x1050
+# screen a new window opens at twice the screen's size.
+start_xvfb() {
+  local first=$1 n tries
+  for ((n = first; n < first + 40; ++n)); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1400x1050x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for ((tries = 0; tries < 100; ++tries)); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      if [[ $(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock") == "$xvfb_pid" ]] &&
+        DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.05
+    done
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  done
+  fail "no X server could be started on displays :$first to :$((first + 39)):
+$(cat "$work/xvfb.log")"
+}
+
+# --- Pictures ------------------------------------------------------------
+
+# The date and the time (row 5, columns 10-19 and 65-72) come from the real
+# clock in the window and from ANGULON_CLOCK headless: they are painted
+# black in both pictures before they are compared.
+readonly date_time_mask=(-fill black -draw "rectangle 72,56 151,69" -draw "rectangle 512,56 575,69")
+
+# The size of a picture and the bounding box of its non-black pixels, as
+# "W H BOX_W BOX_H BOX_X BOX_Y"; a black border is added first so that the
+# background is black whatever the corners are (so the box is 1 px off).
+lit_box() {
+  convert "$1" -format '%w %h ' -write info: -bordercolor black -border 1 -fuzz 20% \
+    -format '%@' info: 2>/dev/null | sed -E 's/([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+)$/\1 \2 \3 \4/'
+}
+
+# Where the screen's picture stands in the window, "W H X Y", from the lit
+# boxes of the window ($1) and of the reference ($2). The window back end
+# shows the picture either with square pixels, scaled by the largest whole
+# number that fits, or in the 4:3 shape of the display the screen was made
+# for, as the largest 4:3 rectangle that fits; centred, with black borders,
+# in both cases. The lit boxes tell which of the two is shown; when neither
+# fits, the picture's place is worked out from the lit boxes alone.
+picture_place() {
+  awk -v seen="$1" -v lit="$2" 'BEGIN {
+    split(seen, a, " "); split(lit, b, " ");
+    W = a[1]; H = a[2];
+    if (a[3] <= 2 || a[4] <= 2 || b[3] <= 2 || b[4] <= 2) exit 1;
+    # First and last lit pixel, in the window and on the screen.
+    x0 = a[5] - 1; y0 = a[6] - 1; x1 = x0 + a[3] - 1; y1 = y0 + a[4] - 1;
+    u0 = b[5] - 1; v0 = b[6] - 1; u1 = u0 + b[3] - 1; v1 = v0 + b[4] - 1;
+    n = 0;
+    k = int(W / 640); if (int(H / 350) < k) k = int(H / 350);
+    if (k >= 1) { n++; pw[n] = 640 * k; ph[n] = 350 * k }
+    n++;
+    if (W * 3 <= H * 4) { pw[n] = W; ph[n] = int((W * 3 * 2 + 4) / 8) }
+    else { ph[n] = H; pw[n] = int((H * 4 * 2 + 3) / 6) }
+    for (i = 1; i <= n; i++) {
+      px = int((W - pw[i]) / 2); py = int((H - ph[i]) / 2);
+      sx = pw[i] / 640; sy = ph[i] / 350;
+      if (abs(px + u0 * sx - x0) <= 2 && abs(px + (u1 + 1) * sx - 1 - x1) <= 2 &&
+          abs(py + v0 * sy - y0) <= 2 && abs(py + (v1 + 1) * sy - 1 - y1) <= 2) {
+        printf "%d %d %d %d", pw[i], ph[i], px, py; exit 0
+      }
+    }
+    sx = (x1 - x0 + 1) / (u1 - u0 + 1); sy = (y1 - y0 + 1) / (v1 - v0 + 1);
+    px = x0 - u0 * sx; py = y0 - v0 * sy;
+    if (px < -0.5 || py < -0.5 || sx < 0.5 || sy < 0.5) exit 1;
+    printf "%d %d %d %d", 640 * sx + 0.5, 350 * sy + 0.5, px + 0.5, py + 0.5 }
+  function abs(v) { return v < 0 ? -v : v }'
+}
+
+# Scales the window's picture $1 back to 640x350 into $2, each screen
+# pixel's colour taken from the middle of its place in the window, and
+# prints the number of pixels in which it differs from the masked reference
+# $3, whose lit box is $4. Fails (status 1) when the window cannot be
+# showing the reference. In the 4:3 picture the middle of a screen pixel is
+# blended with a neighbour by at most about a tenth; the palette's colours
+# lie much further apart than that.
+scale_back_and_compare() {
+  local shot=$1 out=$2 reference=$3 lit=$4 seen place pw ph px py
+  seen=$(lit_box "$shot") || return 1
+  place=$(picture_place "$seen" "$lit") || return 1
+  read -r pw ph px py <<<"$place"
+  convert "$shot" -crop "${pw}x${ph}+${px}+${py}" +repage -sample '640x350!' \
+    "${date_time_mask[@]}" -write "$out" "$reference" -metric AE -fuzz 12% -compare \
+    -format '%[distortion]' info: 2>/dev/null
+}
+
+# Where two pictures differ, in text rows and columns.
+difference_place() {
+  local box
+  box=$(convert "$1" "$2" -compose difference -composite -threshold 12% \
+    -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
+  awk -v g="$box" 'BEGIN {
+    if (split(g, p, /[x+]/) != 4) { print "somewhere"; exit }
+    x = p[3] - 1; y = p[4] - 1;
+    printf "rows %d-%d, columns %d-%d", int(y / 14) + 1, int((y + p[2] - 1) / 14) + 1,
+      int(x / 8) + 1, int((x + p[1] - 1) / 8) + 1 }'
+}
+
+# The program's window, once it is mapped.
+find_window() {
+  xdotool search --onlyvisible --name '^ANGULON$' 2>/dev/null | tail -n 1
+}
+
+# Waits until the window shows the reference picture of step $1, within $2
+# milliseconds. The window is looked up anew each time: a hand-over opens a
+# new one.
+wait_for_picture() {
+  local step=$1 limit_ms=$2 deadline window count lit last="no window appeared"
+  local masked="$work/ref-$step-masked.png"
+  if ! convert "$work/ref-$step.png" "${date_time_mask[@]}" "$masked" ||
+    ! lit=$(lit_box "$work/ref-$step.png"); then
+    fail "the headless picture of '$step' cannot be read"
+  fi
+  deadline=$(($(now_ms) + limit_ms))
+  while (($(now_ms) < deadline)); do
+    if ! kill -0 "$program_pid" 2>/dev/null; then
+      wait "$program_pid"
+      fail "the program ended (status $?) before showing '$step';" \
+        "standard error: $(cat "$work/stderr")"
+    fi
+    window=$(find_window)
+    if [[ -n $window ]] && import -window "$window" "$work/shot-$step.png" 2>/dev/null; then
+      if count=$(scale_back_and_compare "$work/shot-$step.png" "$work/seen-$step.png" \
+        "$masked" "$lit"); then
+        [[ $count == 0 ]] && return 0
+        last="$count pixels differ in $(difference_place "$work/seen-$step.png" "$masked")"
+      else
+        last="the picture in the window cannot be matched with the screen's"
+      fi
+    fi
+    sleep 0.05
+  done
+  fail "the window did not show '$step' within $((limit_ms / 1000)) s: $last" \
+    "(seen-$step.png against ref-$step-masked.png)"
+}
+
+# Gives the window the keyboard and types xdotool key names into it.
+type_keys() {
+  local window deadline
+  deadline=$(($(now_ms) + 5000))
+  while (($(now_ms) < deadline)); do
+    window=$(find_window)
+    if [[ -n $window ]]; then
+      # Without a window manager there is nothing to activate; focus alone
+      # serves then.
+      timeout 2 xdotool windowactivate --sync "$window" >/dev/null 2>&1
+      if timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; then
+        timeout 5 xdotool key --delay 40 "$@" || fail "xdotool could not type $*"
+        return 0
+      fi
+    fi
+    sleep 0.05
+  done
+  fail "the window could not be given the keyboard to type $*"
+}
+
+# --- The run ---------------------------------------------------------------
+
+# Each step: its name, the keys that lead to it as a key script and as
+# xdotool key names, and the time it may take to appear (ms). Steps 1, 2 and
+# 5 are hand-overs to the next program.
+steps=(welcome menu right case result menu-again farewell)
+script_keys=("" "x" "1" "1" "3{Enter}4{Enter}" "N{Enter}" "{Esc}")
+typed_keys=("" "x" "1" "1" "3 Return 4 Return" "N Return" "Escape")
+# The farewell stays for one second, then the program ends: a farewell
+# missed is told by the end of the program.
+limits_ms=(15000 10000 10000 10000 10000 10000 5000)
+
+started_ms=$(now_ms)
+script=""
+for i in "${!steps[@]}"; do
+  script+="${script_keys[i]}{Shot $work/ref-${steps[i]}.png}"
+done
+(cd "$work" && printf '%s' "$script" | ANGULON_DISPLAY=headless \
+  ANGULON_CLOCK="1994-02-03 09:05:07.49" timeout 20 "$bin/angulon" >headless.out 2>&1)
+status=$?
+((status == 0)) || fail "the headless run of the key script ended with status $status:" \
+  "$(cat "$work/headless.out")"
+
+start_xvfb "${ANGULON_TEST_DISPLAY:-$((200 + $$ % 500))}"
+
+(
+  cd "$work" || exit 1
+  unset WAYLAND_DISPLAY ANGULON_WINDOW
+  export ANGULON_DISPLAY=window SDL_VIDEODRIVER=x11
+  # In a sanitizer build the display's own libraries (D-Bus, the GL driver,
+  # unloaded before the end) leave allocations that LeakSanitizer reports
+  # from frames it cannot name, so it cannot be told to pass over them. The
+  # headless and terminal runs look for leaks in the package's own code.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  exec "$bin/angulon" >"$work/stdout" 2>"$work/stderr"
+) &
+program_pid=$!
+
+for i in "${!steps[@]}"; do
+  [[ -n ${typed_keys[i]} ]] && read -ra keys <<<"${typed_keys[i]}" && type_keys "${keys[@]}"
+  wait_for_picture "${steps[i]}" "${limits_ms[i]}"
+  echo "$name: '${steps[i]}' shown as headless"
+  if [[ ${steps[i]} == welcome ]]; then
+    # A window of another size and shape: the picture is scaled and placed
+    # anew, with black borders, and the next programs' windows open at this
+    # size. All of it stays on the X screen, where the screenshots are taken.
+    timeout 5 xdotool windowsize --sync "$(find_window)" 1333 811 ||
+      fail "the window could not be resized"
+    cp "$work/ref-welcome.png" "$work/ref-welcome-resized.png"
+    wait_for_picture welcome-resized 5000
+    echo "$name: 'welcome' shown as headless in a resized window" \
+      "($(identify -format '%wx%h' "$work/shot-welcome-resized.png"))"
+  fi
+done
+
+# After the farewell the program ends by itself, with status 0.
+deadline=$(($(now_ms) + 5000))
+while kill -0 "$program_pid" 2>/dev/null && (($(now_ms) < deadline)); do sleep 0.05; done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after the farewell"
+wait "$program_pid"
+status=$?
+program_pid=""
+((status == 0)) || fail "the program ended with status $status: $(cat "$work/stderr")"
+[[ -s $work/stderr ]] && fail "the program wrote to standard error: $(cat "$work/stderr")"
+[[ -n $(find_window) ]] && fail "a window is still open after the program ended"
+
+elapsed_ms=$(($(now_ms) - started_ms))
+echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"
+exit 0
