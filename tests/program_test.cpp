@@ -24,6 +24,14 @@ namespace angulon {
 namespace {
 
 namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 using test::runScript;
 using test::textAt;
 
@@ -129,9 +137,9 @@ TEST(RunProgram, BadFileNames) {
 }
 
 TEST(RunProgram, NoFileHandleLeftGivesTooManyFiles) {
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own to check memory";
-#endif
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own to check memory";
+  }
   TempDir folder;
   plantProgram(folder.path() / "hypsolve.agn");
   rlimit old{};
