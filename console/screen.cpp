@@ -149,6 +149,10 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, SourcePlace whe
   changed();
 }
 
+void Screen::draw(std::span<const ScreenLine> lines) {
+  for (const ScreenLine& l : lines) drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+}
+
 void Screen::locate(int row, int column, std::optional<int> visible, std::optional<int> start,
                     std::optional<int> stop, SourcePlace where) {
   const bool bad = row < 1 || row > kTextRows || column < 1 || column > kTextColumns ||

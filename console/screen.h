@@ -45,6 +45,12 @@ struct ScreenText {
   std::string_view text;
 };
 
+// One line of a drawing: drawLine from (x1, y1) to (x2, y2).
+struct ScreenLine {
+  int x1, y1, x2, y2;
+  int colour;
+};
+
 class Screen {
  public:
   // `bell` sounds the bell for beep and for code 7 in a text.
@@ -64,6 +70,8 @@ class Screen {
                SourcePlace where = SourcePlace::current());
   void fillBox(int x1, int y1, int x2, int y2, int colour,
                SourcePlace where = SourcePlace::current());
+  // Each line of the drawing in turn.
+  void draw(std::span<const ScreenLine> lines);
 
   // Moves the text cursor; bad arguments raise "Illegal function call".
   void locate(int row, int column, std::optional<int> visible = {}, std::optional<int> start = {},

@@ -3,14 +3,10 @@
 namespace angulon {
 namespace {
 
-struct Line {
-  int x1, y1, x2, y2, colour;
-};
-
 // A large triangle with three smaller ones inside it, each apex 10 pixels
 // lower on the same vertical, and a small triangle at the right joined to
 // the corners of the large one.
-constexpr Line kDrawing[] = {
+constexpr ScreenLine kDrawing[] = {
     {320, 60, 540, 125, 10},  {580, 290, 560, 145, 10}, {60, 290, 520, 145, 10},
     {320, 60, 580, 290, 10},  {580, 290, 60, 290, 10},  {60, 290, 320, 60, 10},
     {320, 70, 560, 283, 11},  {560, 283, 80, 283, 11},  {80, 283, 320, 70, 11},
@@ -47,7 +43,7 @@ void Launcher::showWelcomeScreen() {
 }
 
 void Launcher::drawNestedTriangles() {
-  for (const Line& l : kDrawing) c_.drawLine(l.x1, l.y1, l.x2, l.y2, l.colour);
+  c_.draw(kDrawing);
 }
 
 }  // namespace angulon

@@ -11,6 +11,12 @@ constexpr ScreenText kTryAgainPrompt[] = {
     {7, 20, 11, "[Y]es to CONTINUE, [N]o EXITS Program"},
 };
 
+// The right triangle, then the oblique one.
+constexpr ScreenLine kTriangles[] = {
+    {170, 151, 220, 151, 7}, {220, 151, 220, 39, 7}, {220, 40, 170, 151, 7},
+    {350, 151, 500, 151, 7}, {500, 151, 390, 40, 7}, {390, 40, 350, 151, 7},
+};
+
 constexpr ScreenText kChoices[] = {
     {12, 19, 9, "Right Triangle"},
     {12, 46, 10, "Oblique Triangle"},
@@ -47,13 +53,7 @@ void MainMenu::showMainMenu() {
   c_.print({{2, 9, 13, std::string(" ANGULON v2.5 Trigonometry Program ") + kTitleNotice},
             {3, 35, 15, "MAIN  MENU"}});
   printDateAndTime(c_);
-  // The right triangle, then the oblique one.
-  c_.drawLine(170, 151, 220, 151, 7);
-  c_.drawLine(220, 151, 220, 39, 7);
-  c_.drawLine(220, 40, 170, 151, 7);
-  c_.drawLine(350, 151, 500, 151, 7);
-  c_.drawLine(500, 151, 390, 40, 7);
-  c_.drawLine(390, 40, 350, 151, 7);
+  c_.draw(kTriangles);
   c_.print(kChoices);
   c_.setColour(15);
   c_.locate(19, 69);

@@ -126,6 +126,10 @@ constexpr CaseProcedure kCases[] = {
     &GenSolve::solveCase17, &GenSolve::solveCase18, &GenSolve::solveCase19,
 };
 
+// The triangle: apex A at the top, B lower left, C lower right.
+constexpr ScreenLine kFigure[] = {
+    {230, 151, 380, 151, 7}, {380, 151, 270, 40, 7}, {270, 40, 230, 151, 7}};
+
 // The upper part shared by the knowns menu and the result screen.
 void drawScreenHead(Console& c) {
   c.clearScreen();
@@ -133,9 +137,7 @@ void drawScreenHead(Console& c) {
   drawFrame(c);
   c.print({{2, 10, 13, std::string("ANGULON v2.5 Oblique Triangles ") + kTitleNotice}});
   printDateAndTime(c);
-  c.drawLine(230, 151, 380, 151, 7);
-  c.drawLine(380, 151, 270, 40, 7);
-  c.drawLine(270, 40, 230, 151, 7);
+  c.draw(kFigure);
   c.print(kFigureLabels);
 }
 

@@ -107,18 +107,20 @@ constexpr MenuChoice kMenuChoices[] = {
 
 // The frame, title, date and time and the triangle figure that the knowns
 // menu and the result screen begin with.
+// The triangle with its right angle at C, bottom right, and the mark of the
+// right angle.
+constexpr ScreenLine kFigure[] = {
+    {230, 151, 380, 151, 7}, {380, 151, 380, 40, 7},  {380, 40, 230, 151, 7},
+    {355, 150, 355, 137, 7}, {355, 137, 379, 137, 7},
+};
+
 void drawScreenHead(Console& c) {
   c.clearScreen();
   c.setGraphicsScreen();
   drawFrame(c);
   c.print({{2, 11, 13, std::string("ANGULON v2.5 Right Triangles ") + kTitleNotice}});
   printDateAndTime(c);
-  c.drawLine(230, 151, 380, 151, 7);
-  c.drawLine(380, 151, 380, 40, 7);
-  c.drawLine(380, 40, 230, 151, 7);
-  // The right angle at C.
-  c.drawLine(355, 150, 355, 137, 7);
-  c.drawLine(355, 137, 379, 137, 7);
+  c.draw(kFigure);
   c.print(kFigureLabels);
 }
 

@@ -9,6 +9,7 @@
 #include "console/backends/headless.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "tests/support/errors.h"
 
 namespace angulon {
 namespace {
@@ -38,14 +39,7 @@ struct Keys {
   milliseconds start;
 };
 
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const BasicError& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::errorOf;
 
 TEST(PollKey, ReturnsAtOnceWithTheKeyText) {
   const struct {

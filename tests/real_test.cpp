@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/error.h"
+#include "tests/support/errors.h"
 
 namespace angulon {
 namespace {
@@ -19,15 +20,7 @@ constexpr float kDenormMin = std::numeric_limits<float>::denorm_min();
 constexpr long double kSingleOverflow = 0x1p128L - 0x1p103L;
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
-// The message of the BasicError that f raises, or "" when it returns.
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const BasicError& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::errorOf;
 
 // The message that storing the formula's value raises, or "".
 std::string storeError(Wide formula) {

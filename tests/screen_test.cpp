@@ -11,6 +11,7 @@
 
 #include "console/error.h"
 #include "console/font.h"
+#include "tests/support/errors.h"
 #include "tests/support/screen_text.h"
 
 namespace angulon {
@@ -21,15 +22,7 @@ using test::rasterOf;
 using test::textAt;
 using Point = std::pair<int, int>;
 
-// The message of the BasicError that f raises, or "" when it returns.
-std::string errorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const BasicError& e) {
-    return e.what();
-  }
-  return "";
-}
+using test::errorOf;
 
 // The pixels of a colour, ordered by x, then y.
 std::vector<Point> pixelsOf(const Screen& s, int colour) {
