@@ -2,6 +2,7 @@
 // side from its tangent, the third angle from the angle sum, the third side
 // from the law of sines.
 
+#include "console/screens.h"
 #include "oblique/gensolve.h"
 
 namespace angulon::oblique {
@@ -96,6 +97,11 @@ void GenSolve::solveIncludedAngle(const IncludedAngleCase& m) {
     Y = Y0;
   }
   Z = store(180 - (Y + X));
+  // Two angles too small to change 180 at the precision of a real.
+  if (Z >= 180) {
+    showRangeError(c_);
+    return;
+  }
   sinZ = store(sin(Z * kDegree));
   if (sinZ >= 1 || Z <= 0) {
     showNoSolution();

@@ -2,6 +2,7 @@
 // other side from the law of sines, the third angle from the angle sum, the
 // third side from the law of sines.
 
+#include "console/screens.h"
 #include "oblique/gensolve.h"
 
 namespace angulon::oblique {
@@ -121,6 +122,11 @@ void GenSolve::solveNonIncludedAngle(const NonIncludedAngleCase& m) {
   // An obtuse K must face the longest side. When it does not, no room is
   // left for the third angle; with two equal sides the rounded arcsine may
   // still leave a sliver of an angle, so the sides are compared too.
+  // An angle too small to change 180 at the precision of a real.
+  if (X >= 180 || T >= 180) {
+    showRangeError(c_);
+    return;
+  }
   if (T <= 0 || (K > 90 && s >= o)) {
     showNoSolution();
     return;

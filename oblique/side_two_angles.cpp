@@ -1,6 +1,7 @@
 // One side and two angles known: the third angle from the angle sum, the
 // other sides from the law of sines.
 
+#include "console/screens.h"
 #include "oblique/gensolve.h"
 
 namespace angulon::oblique {
@@ -87,7 +88,19 @@ void GenSolve::solveSideTwoAngles(const SideTwoAnglesCase& m) {
     showAngleRangeError();
     return;
   }
-  if (m.recomputes_second_angle) Q = store(180 - (R + P));
+  // Two angles too small to change 180 at the precision of a real.
+  if (R >= 180) {
+    showRangeError(c_);
+    return;
+  }
+  if (m.recomputes_second_angle) {
+    Q = store(180 - (R + P));
+    // An angle lost in the rounding of the other two.
+    if (Q <= 0) {
+      showRangeError(c_);
+      return;
+    }
+  }
 
   for (Vertex v : {kA, kB, kC}) {
     t.sine[v] = store(sin(t.angle[v] * kDegree));

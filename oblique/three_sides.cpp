@@ -51,6 +51,12 @@ void GenSolve::solveThreeSides() {
   tanB = store(tan(B * kDegree));
   cosB = store(cos(B * kDegree));
   C = store(180 - (A + B));
+  // Flat at the precision of a real: the two angles found from their
+  // cosines leave no room for the third.
+  if (C <= 0) {
+    showNoSolution();
+    return;
+  }
   sinC = store(sin(C * kDegree));
   cosC = store(cos(C * kDegree));
   tanC = store(tan(C * kDegree));

@@ -469,3 +469,34 @@ TEST(ObliqueProperty, ShownTrianglesHoldTogetherAndMissingOnesGiveAMessage) {
 
 }  // namespace
 }  // namespace angulon::oblique_test
+
+namespace angulon::oblique_test {
+namespace {
+
+// Entries whose triangle is too thin for the precision of a real: an angle
+// the case computes rounds to 180, case 04's third angle recomputed from the
+// rounded others comes out 0 or less, or case 01's two angles from their
+// cosines leave no room for the third. None shows a triangle.
+TEST(ObliqueRounding, AnAngleLostInTheRoundingOfARealEndsTheCase) {
+  const struct {
+    int case_number;
+    Texts texts;
+    Message message;
+  } rows[] = {
+      {12, {"7858", "1.6537E-10", "3E-10"}, Message::kRange},
+      {6, {"0.00197842", "14", "9.833E-9"}, Message::kRange},
+      {9, {"1.21468E-38", "7.940331E-29", "1E-40"}, Message::kRange},
+      {4, {"1", "44.107", "1E-7"}, Message::kRange},
+      {4, {"1", "100.1", "1E-6"}, Message::kRange},
+      {1, {"112360.884", "111433.002", "927.885119"}, Message::kNoSolution},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(caseName(row.case_number, row.texts));
+    const ScriptRun run = runSolver(caseScript(row.case_number, row.texts) + "{Shot end}");
+    EXPECT_EQ(shownMessage(run.shot("end")), row.message);
+    EXPECT_NE(run.outcome.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace angulon::oblique_test

@@ -1,0 +1,743 @@
+// Faults of the platform, met by the real program files of the build: a
+// program file that cannot be started at the moment of a hand-over, standard
+// input that ends or was never open, the terminal back end ended by a signal
+// or a closed terminal, and the window closed during line input.
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/screen.h"
+#include "tests/support/screen_text.h"
+
+#if __has_include(<X11/Xlib.h>)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#define ANGULON_HAVE_XLIB 1
+#endif
+
+extern char** environ;
+
+namespace angulon {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::ColourRaster;
+using test::readShot;
+using test::screenText;
+
+const fs::path kBin = ANGULON_BIN_DIR;
+constexpr uid_t kNobody = 65534;
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A folder of the test's own, open to every user (the runs as an ordinary
+// user write their shots into it).
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "angulon-fault-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    fs::permissions(path_, fs::perms::all);
+  }
+  ~Folder() { fs::remove_all(path_); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// What standard input of a started program is.
+enum class Input {
+  kPipe,       // a pipe the test writes the key script into
+  kClosed,     // no descriptor 0 at all
+  kDevNull,    // /dev/null
+  kDirectory,  // a folder: every read fails
+};
+
+struct Child {
+  pid_t pid = -1;
+  int keys = -1;  // the pipe's end to write keys into, for Input::kPipe
+
+  void write(const std::string& script) const {
+    ASSERT_EQ(::write(keys, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  }
+  void closeKeys() {
+    if (keys >= 0) ::close(keys);
+    keys = -1;
+  }
+};
+
+// Starts the program file with the environment plus `settings`, standard
+// output and error into files, optionally as another user.
+Child start(const fs::path& program, const std::vector<std::string>& settings, Input input,
+            const fs::path& output, std::optional<uid_t> user = std::nullopt) {
+  int pipe_fds[2] = {-1, -1};
+  if (input == Input::kPipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
+  std::vector<std::string> env_texts;
+  for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
+  for (const std::string& s : settings) env_texts.push_back(s);
+  std::vector<char*> env;
+  for (std::string& s : env_texts) env.push_back(s.data());
+  env.push_back(nullptr);
+  const std::string out = output.string() + ".out", err = output.string() + ".err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The child: only async-signal-safe calls until exec.
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ::dup2(out_fd, 1);
+    ::dup2(err_fd, 2);
+    switch (input) {
+      case Input::kPipe:
+        ::dup2(pipe_fds[0], 0);
+        break;
+      case Input::kClosed:
+        ::close(0);
+        break;
+      case Input::kDevNull:
+        ::dup2(::open("/dev/null", O_RDONLY), 0);
+        break;
+      case Input::kDirectory:
+        ::dup2(::open("/", O_RDONLY | O_DIRECTORY), 0);
+        break;
+    }
+    if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
+    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    ::execve(program.c_str(), argv, env.data());
+    ::_exit(127);
+  }
+  Child child;
+  child.pid = pid;
+  if (input == Input::kPipe) {
+    ::close(pipe_fds[0]);
+    child.keys = pipe_fds[1];
+  }
+  return child;
+}
+
+// Waits for the child's end; its wait status, or nothing (and the child
+// killed) when it did not end in time.
+std::optional<int> finish(Child& child, std::chrono::milliseconds timeout = 10s) {
+  child.closeKeys();
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(child.pid, SIGKILL);
+      ::waitpid(child.pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return status;
+}
+
+// Whether the child has ended, without collecting its status.
+bool ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+std::string describe(std::optional<int> status) {
+  if (!status) return "did not end";
+  if (WIFEXITED(*status)) return "exited with status " + std::to_string(WEXITSTATUS(*status));
+  if (WIFSIGNALED(*status)) return std::string("killed by ") + ::strsignal(WTERMSIG(*status));
+  return "ended oddly";
+}
+
+std::vector<std::string> headless() {
+  return {"ANGULON_DISPLAY=headless", "ANGULON_CLOCK=1994-02-03 09:05:07.49"};
+}
+
+// ---------------------------------------------------------------------------
+// A program file that cannot be started at the moment of the hand-over
+
+struct HandOverFault {
+  const char* what;
+  const char* from;    // the program started
+  const char* keys;    // the keys that hand over
+  const char* target;  // the program file handed to
+  std::function<void(const fs::path&)> provoke;
+  bool as_user;         // permission bits stop only an ordinary user
+  const char* message;  // of the error report
+  const char* module;
+};
+
+void PrintTo(const HandOverFault& fault, std::ostream* out) {
+  *out << fault.what;
+}
+void install(const fs::path& folder, const char* program) {
+  fs::copy_file(kBin / program, folder / program, fs::copy_options::overwrite_existing);
+  fs::permissions(folder / program, fs::perms(0755));
+}
+
+class HandOverFaults : public testing::TestWithParam<HandOverFault> {};
+
+TEST_P(HandOverFaults, GiveTheErrorReportAndStatus1) {
+  const HandOverFault& fault = GetParam();
+  std::optional<uid_t> user;
+  if (fault.as_user && ::geteuid() == 0) user = kNobody;
+  Folder folder;
+  const fs::path package = folder / "package";
+  fs::create_directory(package);
+  fs::permissions(package, fs::perms(0755));
+  install(package, fault.from);
+  install(package, fault.target);
+
+  Child child = start(package / fault.from, headless(), Input::kPipe, folder / "run", user);
+  // The program's first screen is up before the file goes wrong.
+  const fs::path menu = folder / "menu.png", report = folder / "report.png";
+  child.write("{Shot " + menu.string() + "}");
+  ASSERT_TRUE(waitFor([&] { return fs::exists(menu) || ended(child.pid); }));
+  if (!fs::exists(menu)) {
+    const std::optional<int> status = finish(child);
+    if (user && status && WIFEXITED(*status) && WEXITSTATUS(*status) == 126) {
+      GTEST_SKIP() << "cannot switch to user " << *user << " here";
+    }
+    FAIL() << "the program " << describe(status) << ": " << fileText(folder / "run.err");
+  }
+  fault.provoke(package / fault.target);
+  child.write(fault.keys + std::string("{Shot ") + report.string() + "}");
+  const std::optional<int> status = finish(child);
+
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  const std::string shown = screenText(readShot(report));
+  // The report starts in column 1 of a row, over the screen it ends.
+  const std::regex line("^" + std::string(fault.message) + " in module " + fault.module +
+                        " at address [0-9A-F]{4}:[0-9A-F]{4}");
+  bool found = false;
+  std::istringstream rows(shown);
+  for (std::string row; std::getline(rows, row);) found = found || std::regex_search(row, line);
+  EXPECT_TRUE(found) << shown;
+  EXPECT_NE(shown.find("Hit any key to return to system"), std::string::npos) << shown;
+}
+
+void removeFile(const fs::path& file) {
+  fs::remove(file);
+}
+void withoutExecuteBits(const fs::path& file) {
+  fs::permissions(file, fs::perms(0644));
+}
+void unreadable(const fs::path& file) {
+  fs::permissions(file, fs::perms(0311));
+}
+void folderInItsPlace(const fs::path& file) {
+  fs::remove(file);
+  fs::create_directory(file);
+}
+void danglingLink(const fs::path& file) {
+  fs::remove(file);
+  fs::create_symlink(file.parent_path() / "gone", file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheHandOver, HandOverFaults,
+    testing::Values(HandOverFault{"Missing", "angulon.agn", "1", "hypsolve.agn", removeFile, false,
+                                  "File not found", "ANGULONM"},
+                    HandOverFault{"NotExecutable", "angulon.agn", "2", "gensolve.agn",
+                                  withoutExecuteBits, false, "Path/File access error", "ANGULONM"},
+                    HandOverFault{"Unreadable", "angulon.agn", "1", "hypsolve.agn", unreadable,
+                                  true, "Path/File access error", "ANGULONM"},
+                    HandOverFault{"AFolder", "angulon.agn", "2", "gensolve.agn", folderInItsPlace,
+                                  false, "File not found", "ANGULONM"},
+                    HandOverFault{"ADanglingLink", "angulon.agn", "1", "hypsolve.agn", danglingLink,
+                                  false, "File not found", "ANGULONM"},
+                    HandOverFault{"MainMenuMissing", "hypsolve.agn", "q", "angulon.agn", removeFile,
+                                  false, "File not found", "HYPSOLVE"},
+                    HandOverFault{"MainMenuNotExecutable", "gensolve.agn", "99N{Enter}",
+                                  "angulon.agn", withoutExecuteBits, false,
+                                  "Path/File access error", "GENSOLVE"}),
+    [](const testing::TestParamInfo<HandOverFault>& p) { return std::string(p.param.what); });
+
+// A file that can be opened and has its execute bits but is no program
+// passes every check; the start itself fails once this program has ended.
+TEST(HandOver, AFileThatIsNoProgramEndsWithAMessageAndStatus1) {
+  Folder folder;
+  install(folder.path(), "angulon.agn");
+  std::ofstream(folder / "hypsolve.agn") << "not a program\n";
+  fs::permissions(folder / "hypsolve.agn", fs::perms(0755));
+  Child child = start(folder / "angulon.agn", headless(), Input::kPipe, folder / "run");
+  child.write("1");
+  const std::optional<int> status = finish(child);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  EXPECT_NE(fileText(folder / "run.err").find("cannot start"), std::string::npos)
+      << fileText(folder / "run.err");
+}
+
+// ---------------------------------------------------------------------------
+// Standard input that ends, or was never there
+
+struct InputEnd {
+  const char* what;
+  const char* program;
+  Input input;
+  const char* script;  // written before standard input is closed
+};
+
+void PrintTo(const InputEnd& end, std::ostream* out) {
+  *out << end.what;
+}
+
+class InputEnds : public testing::TestWithParam<InputEnd> {};
+
+TEST_P(InputEnds, EndWithStatus3) {
+  const InputEnd& end = GetParam();
+  Folder folder;
+  Child child = start(kBin / end.program, headless(), end.input, folder / "run");
+  if (end.input == Input::kPipe) child.write(end.script);
+  const std::optional<int> status = finish(child);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << fileText(folder / "run.err");
+  EXPECT_EQ(WEXITSTATUS(*status), 3) << fileText(folder / "run.err");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyScript, InputEnds,
+    testing::Values(InputEnd{"AtTheWelcomeScreen", "angulon", Input::kPipe, ""},
+                    InputEnd{"AtTheMainMenu", "angulon", Input::kPipe, "x"},
+                    InputEnd{"RightAfterAHandOver", "angulon", Input::kPipe, "x1"},
+                    InputEnd{"DuringLineInput", "hypsolve.agn", Input::kPipe, "13"},
+                    InputEnd{"DuringLineInputOfANumber", "gensolve.agn", Input::kPipe, "065"},
+                    InputEnd{"BetweenTheTwoSelectionKeys", "gensolve.agn", Input::kPipe, "1"},
+                    // The leg-too-long message pauses two seconds; the end of
+                    // the keys ends the pause, then the prompt finds none.
+                    InputEnd{"DuringAPause", "hypsolve.agn", Input::kPipe, "25{Enter}3{Enter}"},
+                    InputEnd{"AtThePrompt", "gensolve.agn", Input::kPipe,
+                             "013{Enter}4{Enter}5{Enter}"},
+                    InputEnd{"NeverOpen", "angulon.agn", Input::kClosed, ""},
+                    InputEnd{"DevNull", "hypsolve.agn", Input::kDevNull, ""},
+                    InputEnd{"AFolder", "gensolve.agn", Input::kDirectory, ""}),
+    [](const testing::TestParamInfo<InputEnd>& p) { return std::string(p.param.what); });
+
+// ---------------------------------------------------------------------------
+// The terminal back end ended from outside
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// The text of terminal output without its escape sequences.
+std::string withoutEscapes(const std::string& bytes) {
+  static const std::regex sequence("\x1b\\[[0-9;?]*[A-Za-z]|\x1b[()][0-9A-Za-z]");
+  return std::regex_replace(bytes, sequence, "");
+}
+
+class TerminalSession {
+ public:
+  // Starts the main menu program on a pseudo-terminal of 100x30.
+  TerminalSession() {
+    winsize size{};
+    size.ws_row = 30;
+    size.ws_col = 100;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+      return;
+    }
+    ::tcgetattr(slave_, &before_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      ::ioctl(slave_, TIOCSCTTY, 0);
+      ::dup2(slave_, 0);
+      ::dup2(slave_, 1);
+      ::dup2(slave_, 2);
+      ::close(master_);
+      ::close(slave_);
+      ::setenv("ANGULON_DISPLAY", "terminal", 1);
+      ::setenv("TERM", "xterm-256color", 1);
+      const std::string program = (kBin / "angulon.agn").string();
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  }
+  ~TerminalSession() {
+    if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Reads what the program wrote until `done` holds for it.
+  bool readUntil(const std::function<bool(const std::string&)>& done,
+                 std::chrono::milliseconds timeout = 10s) {
+    return waitFor(
+        [&] {
+          drain();
+          return done(output_);
+        },
+        timeout);
+  }
+  void drain() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(master_, buffer, sizeof buffer)) > 0) output_.append(buffer, n);
+  }
+  std::optional<int> wait(std::chrono::milliseconds timeout = 5s) {
+    int status = 0;
+    const bool ended = waitFor(
+        [&] {
+          drain();
+          return ::waitpid(pid_, &status, WNOHANG) == pid_;
+        },
+        timeout);
+    if (!ended) return std::nullopt;
+    pid_ = -1;
+    drain();
+    return status;
+  }
+  void closeTerminal() {
+    ::close(master_);
+    master_ = -1;
+  }
+
+  pid_t pid() const { return pid_; }
+  int slave() const { return slave_; }
+  const termios& before() const { return before_; }
+  const std::string& output() const { return output_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  termios before_{};
+  std::string output_;
+};
+
+bool showsMainMenu(const std::string& output) {
+  return output.find("\x1b[?1049h") != std::string::npos &&
+         withoutEscapes(output).find("MAIN  MENU") != std::string::npos;
+}
+
+class TerminalSignals : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignals, PutTheTerminalBackAndEndTheProgram) {
+  const int signal_number = GetParam();
+  TerminalSession session;
+  ASSERT_GT(session.pid(), 0);
+  ASSERT_TRUE(session.readUntil(showsMainMenu)) << session.output();
+  termios during{};
+  ASSERT_EQ(::tcgetattr(session.slave(), &during), 0);
+  EXPECT_FALSE(sameSettings(during, session.before()));
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);  // raw while the program runs
+
+  const std::size_t before_signal = session.output().size();
+  ASSERT_EQ(::kill(session.pid(), signal_number), 0);
+  const std::optional<int> status = session.wait();
+  ASSERT_TRUE(status && WIFSIGNALED(*status)) << describe(status);
+  EXPECT_EQ(WTERMSIG(*status), signal_number);
+
+  termios after{};
+  ASSERT_EQ(::tcgetattr(session.slave(), &after), 0);
+  EXPECT_TRUE(sameSettings(after, session.before()));
+  // The last bytes show the cursor and leave the alternate screen.
+  const std::string tail = session.output().substr(before_signal);
+  const std::size_t shown = tail.rfind("\x1b[?25h");
+  const std::size_t left = tail.rfind("\x1b[?1049l");
+  ASSERT_NE(shown, std::string::npos) << testing::PrintToString(tail);
+  ASSERT_NE(left, std::string::npos) << testing::PrintToString(tail);
+  EXPECT_LT(shown, left);
+  EXPECT_EQ(left + std::strlen("\x1b[?1049l"), tail.size()) << testing::PrintToString(tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalSignals, testing::Values(SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
+
+// A terminal that goes away (its window closed) hangs up the program's
+// session: the program ends at once instead of waiting for keys that never
+// come.
+TEST(TerminalHangUp, EndsTheProgram) {
+  TerminalSession session;
+  ASSERT_GT(session.pid(), 0);
+  ASSERT_TRUE(session.readUntil(showsMainMenu)) << session.output();
+  session.closeTerminal();
+  const std::optional<int> status = session.wait();
+  ASSERT_TRUE(status) << "the program still runs after its terminal closed";
+  EXPECT_TRUE(WIFSIGNALED(*status) ? WTERMSIG(*status) == SIGHUP : WEXITSTATUS(*status) != 0)
+      << describe(status);
+}
+
+// ---------------------------------------------------------------------------
+// The window closed during line input
+
+#ifdef ANGULON_HAVE_XLIB
+
+std::optional<fs::path> onPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream parts(path ? path : "");
+  for (std::string dir; std::getline(parts, dir, ':');) {
+    if (!dir.empty() && ::access((fs::path(dir) / name).c_str(), X_OK) == 0)
+      return fs::path(dir) / name;
+  }
+  return std::nullopt;
+}
+
+// The few Xlib functions the test needs, taken from the library at run time
+// so that the test links nothing of X.
+struct Xlib {
+  void* library = nullptr;
+  decltype(&XOpenDisplay) openDisplay;
+  decltype(&XCloseDisplay) closeDisplay;
+  decltype(&XQueryTree) queryTree;
+  decltype(&XFetchName) fetchName;
+  decltype(&XFree) free;
+  decltype(&XInternAtom) internAtom;
+  decltype(&XSendEvent) sendEvent;
+  decltype(&XFlush) flush;
+  decltype(&XGetWindowAttributes) getWindowAttributes;
+  decltype(&XGetImage) getImage;
+  decltype(&XKeysymToKeycode) keysymToKeycode;
+  decltype(&XSetInputFocus) setInputFocus;
+  decltype(&XSync) sync;
+  decltype(&XSetErrorHandler) setErrorHandler;
+
+  bool load() {
+    library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    const auto get = [&](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+      return function != nullptr;
+    };
+    return get(openDisplay, "XOpenDisplay") && get(closeDisplay, "XCloseDisplay") &&
+           get(queryTree, "XQueryTree") && get(fetchName, "XFetchName") && get(free, "XFree") &&
+           get(internAtom, "XInternAtom") && get(sendEvent, "XSendEvent") && get(flush, "XFlush") &&
+           get(getWindowAttributes, "XGetWindowAttributes") && get(getImage, "XGetImage") &&
+           get(keysymToKeycode, "XKeysymToKeycode") && get(setInputFocus, "XSetInputFocus") &&
+           get(sync, "XSync") && get(setErrorHandler, "XSetErrorHandler");
+  }
+  ~Xlib() {
+    if (library) ::dlclose(library);
+  }
+};
+
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const fs::path& xvfb) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], 3);
+      const int null_fd = ::open("/dev/null", O_WRONLY);
+      ::dup2(null_fd, 1);
+      ::dup2(null_fd, 2);
+      // A display number of its own, written to descriptor 3; a desktop of
+      // 640x480, in which the window shows the screen at 640x350 with square
+      // pixels.
+      ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", "3", "-screen", "0", "640x480x24",
+              "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (::poll(&p, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// The top-level window named ANGULON, or 0.
+Window findWindow(Xlib& x, Display* display) {
+  Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = 0;
+  if (!x.queryTree(display, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    char* name = nullptr;
+    if (x.fetchName(display, children[i], &name) && name) {
+      if (std::string(name) == "ANGULON") found = children[i];
+      x.free(name);
+    }
+  }
+  if (children) x.free(children);
+  return found;
+}
+
+// The window's picture read back as the screen's colour numbers (it shows
+// the 640x350 raster pixel for pixel).
+std::optional<ColourRaster> windowPicture(Xlib& x, Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (!x.getWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable ||
+      attributes.width < kScreenWidth || attributes.height < kScreenHeight) {
+    return std::nullopt;
+  }
+  const int left = (attributes.width - kScreenWidth) / 2;
+  const int top = (attributes.height - kScreenHeight) / 2;
+  XImage* image =
+      x.getImage(display, window, left, top, kScreenWidth, kScreenHeight, AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  ColourRaster raster;
+  const Palette& palette = standardPalette();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    for (int xx = 0; xx < kScreenWidth; ++xx) {
+      const unsigned long pixel = image->f.get_pixel(image, xx, y);
+      const Rgb rgb{static_cast<std::uint8_t>((pixel >> 16) & 0xFF),
+                    static_cast<std::uint8_t>((pixel >> 8) & 0xFF),
+                    static_cast<std::uint8_t>(pixel & 0xFF)};
+      std::uint8_t colour = 0;
+      for (int c = 0; c < 16; ++c) {
+        if (palette[c] == rgb) colour = static_cast<std::uint8_t>(c);
+      }
+      raster.pixels[y * kScreenWidth + xx] = colour;
+    }
+  }
+  image->f.destroy_image(image);
+  return raster;
+}
+
+void pressKey(Xlib& x, Display* display, Window window, KeySym key) {
+  x.setInputFocus(display, window, RevertToParent, CurrentTime);
+  for (int type : {KeyPress, KeyRelease}) {
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.same_screen = True;
+    event.xkey.keycode = x.keysymToKeycode(display, key);
+    x.sendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+  }
+  x.flush(display);
+}
+
+// What a window manager sends when the user closes the window.
+void closeWindow(Xlib& x, Display* display, Window window) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = x.internAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(x.internAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  x.sendEvent(display, window, False, NoEventMask, &event);
+  x.flush(display);
+}
+
+TEST(WindowClosed, DuringLineInputEndsCleanly) {
+  const std::optional<fs::path> xvfb = onPath("Xvfb");
+  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+  Xlib x;
+  if (!x.load()) GTEST_SKIP() << "libX11.so.6 cannot be loaded";
+  VirtualDisplay virtual_display(*xvfb);
+  ASSERT_FALSE(virtual_display.name().empty()) << "Xvfb did not start";
+  Display* display = nullptr;
+  ASSERT_TRUE(waitFor([&] { return (display = x.openDisplay(virtual_display.name().c_str())); }));
+  // A window that goes away between two looks is no reason to end the test.
+  x.setErrorHandler([](Display*, XErrorEvent*) { return 0; });
+
+  Folder folder;
+  Child child = start(kBin / "hypsolve.agn",
+                      {"ANGULON_DISPLAY=window", "ANGULON_ASPECT=square",
+                       "DISPLAY=" + virtual_display.name(), "SDL_AUDIODRIVER=dummy"},
+                      Input::kDevNull, folder / "run");
+  Window window = 0;
+  const bool started = waitFor([&] {
+    window = findWindow(x, display);
+    return window != 0 || ended(child.pid);
+  });
+  if (started && window == 0) {
+    const std::string errors = fileText(folder / "run.err");
+    x.closeDisplay(display);
+    if (errors.find("window") != std::string::npos)
+      GTEST_SKIP() << "no window back end: " << errors;
+    FAIL() << "the program ended at once: " << errors;
+  }
+  ASSERT_NE(window, 0u) << "no window came up";
+  const auto shows = [&](int row, int column, const std::string& text) {
+    return waitFor([&] {
+      const std::optional<ColourRaster> picture = windowPicture(x, display, window);
+      return picture && test::textAt(*picture, row, column, static_cast<int>(text.size())) == text;
+    });
+  };
+  ASSERT_TRUE(shows(23, 8, "Enter a NUMBER (1 ... 9)")) << "the knowns menu did not come up";
+  pressKey(x, display, window, XK_1);
+  // The result screen asks for side a: the line input's mark at its field.
+  ASSERT_TRUE(shows(13, 29, "Side a Equals ? ")) << "no line input";
+  pressKey(x, display, window, XK_3);
+  ASSERT_TRUE(shows(13, 43, "? 3"));
+
+  closeWindow(x, display, window);
+  const std::optional<int> status = finish(child);
+  x.closeDisplay(display);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << fileText(folder / "run.err");
+  EXPECT_EQ(fileText(folder / "run.err"), "");
+}
+
+#else
+
+TEST(WindowClosed, DuringLineInputEndsCleanly) {
+  GTEST_SKIP() << "built without the X11 headers";
+}
+
+#endif
+
+}  // namespace
+}  // namespace angulon
