@@ -27,8 +27,9 @@
 # descriptors.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-bin_dir=${1:-$root/build/release/bin}
+bin_dir=$(cd "${1:-$root/build/release/bin}" && pwd)
 check=${2:-}
+[[ -z $check || $check == /* ]] || check=$PWD/$check
 if [[ -z $check ]]; then
   check=$bin_dir/../tests/soak_check
   [[ -x $check ]] || check=$bin_dir/../soak_check
