@@ -105,8 +105,6 @@ constexpr MenuChoice kMenuChoices[] = {
     {"7", &HypSolve::solveCase7}, {"8", &HypSolve::solveCase8}, {"9", &HypSolve::solveCase9},
 };
 
-// The frame, title, date and time and the triangle figure that the knowns
-// menu and the result screen begin with.
 // The triangle with its right angle at C, bottom right, and the mark of the
 // right angle.
 constexpr ScreenLine kFigure[] = {
@@ -114,6 +112,8 @@ constexpr ScreenLine kFigure[] = {
     {355, 150, 355, 137, 7}, {355, 137, 379, 137, 7},
 };
 
+// The frame, title, date and time and the triangle figure that the knowns
+// menu and the result screen begin with.
 void drawScreenHead(Console& c) {
   c.clearScreen();
   c.setGraphicsScreen();
