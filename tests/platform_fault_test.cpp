@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 
 #if __has_include(<X11/Xlib.h>)
@@ -53,30 +54,13 @@ using test::screenText;
 const fs::path kBin = ANGULON_BIN_DIR;
 constexpr uid_t kNobody = 65534;
 
-std::string fileText(const fs::path& file) {
-  std::ifstream in(file);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::fileText;
 
 // A folder of the test's own, open to every user (the runs as an ordinary
 // user write their shots into it).
-class Folder {
+class Folder : public test::TempDir {
  public:
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "angulon-fault-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    fs::permissions(path_, fs::perms::all);
-  }
-  ~Folder() { fs::remove_all(path_); }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
+  Folder() : TempDir("angulon-fault") { fs::permissions(path(), fs::perms::all); }
 };
 
 // What standard input of a started program is.
