@@ -196,8 +196,15 @@ WindowPlatform::WindowPlatform()
   windowed_ = handed ? *handed : defaultPlace(aspect_);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (windowed_.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Made for OpenGL where it can be, the renderer's first choice here: a
+  // window made otherwise is destroyed and made again when the renderer
+  // comes, which costs the hand-over time and shows a window that vanishes.
   window_ = SDL_CreateWindow("ANGULON", windowed_.x, windowed_.y, windowed_.width, windowed_.height,
-                             flags);
+                             flags | SDL_WINDOW_OPENGL);
+  if (!window_) {
+    window_ = SDL_CreateWindow("ANGULON", windowed_.x, windowed_.y, windowed_.width,
+                               windowed_.height, flags);
+  }
   if (!window_) fail(SDL_GetError());
   // Never smaller than one screen pixel per window pixel across.
   const WindowSize least = defaultWindowSize(0, 0, aspect_);
