@@ -37,11 +37,14 @@ fi
 handovers=${SOAK_HANDOVERS:-5000}
 every=${SOAK_EVERY:-50}
 rounds=$(((handovers + 3) / 4))
-# The growth allowed in a program's memory at the same screen over its first
-# sample: the noise of address-space randomisation and the allocator (about
-# 150 kB seen), far below what a leak per start or per case would add over a
-# soak.
+# The growth allowed in a program's resident memory at the same screen over
+# its first sample: the noise of address-space randomisation and the
+# allocator (about 150 kB seen), far below what a leak per start or per case
+# would add over a soak. The peak (VmHWM) also counts the start-up's loader
+# and varies more from one start to the next (about 300 kB seen), so it is
+# allowed four times as much.
 rss_slack_kb=${SOAK_RSS_SLACK_KB:-256}
+hwm_slack_kb=$((rss_slack_kb * 4))
 
 for program in angulon angulon.agn hypsolve.agn gensolve.agn; do
   [[ -x $bin_dir/$program ]] || { echo "soak: no program $bin_dir/$program" >&2; exit 2; }
@@ -255,7 +258,7 @@ seconds=$(awk -v a="$start_s" -v b="$end_s" 'BEGIN {printf "%.1f", b - a}')
 echo "soak: $rounds rounds: $((rounds * 4 + 1)) hand-overs and $((rounds * 29)) cases;" \
   "then $long_cases cases in one visit; $seconds s"
 printf '%-13s %-8s %7s %13s %13s %11s\n' program screen samples "VmHWM kB" "VmRSS kB" descriptors
-awk -v slack="$rss_slack_kb" '
+awk -v slack="$rss_slack_kb" -v hwm_slack="$hwm_slack_kb" '
   { key = $3 " " $2; if (!(key in n)) { order[++keys] = key; hmin[key] = hmax[key] = $4
       rmin[key] = rmax[key] = $5; fmin[key] = fmax[key] = $6; hfirst[key] = $4; rfirst[key] = $5 }
     n[key]++
@@ -268,8 +271,14 @@ awk -v slack="$rss_slack_kb" '
       k = order[i]; split(k, part, " ")
       printf "%-13s %-8s %7d %6d-%-6d %6d-%-6d %5d-%-5d\n", part[1], part[2], n[k], hmin[k], hmax[k],
              rmin[k], rmax[k], fmin[k], fmax[k]
-      if (hmax[k] - hfirst[k] > slack || rmax[k] - rfirst[k] > slack) {
-        printf "soak: %s at %s: memory grew by more than %d kB\n", part[1], part[2], slack > "/dev/stderr"
+      if (rmax[k] - rfirst[k] > slack) {
+        printf "soak: %s at %s: resident memory grew by more than %d kB\n", part[1], part[2],
+               slack > "/dev/stderr"
+        bad = 1
+      }
+      if (hmax[k] - hfirst[k] > hwm_slack) {
+        printf "soak: %s at %s: peak memory grew by more than %d kB\n", part[1], part[2],
+               hwm_slack > "/dev/stderr"
         bad = 1
       }
       if (fmax[k] != fmin[k] || fmin[k] != 3) {
