@@ -181,8 +181,9 @@ std::string Console::timeText() {
 
 void Console::runProgram(std::string_view name, SourcePlace where) {
   std::string full = upperCase(name);
-  const std::size_t last_part =
-      full.find_last_of("/\\") == std::string::npos ? 0 : full.find_last_of("/\\") + 1;
+  // The extension is looked for in the name's last part only.
+  const std::size_t separator = full.find_last_of("/\\");
+  const std::size_t last_part = separator == std::string::npos ? 0 : separator + 1;
   if (full.find('.', last_part) == std::string::npos) full += ".EXE";
   for (char c : full) {
     const auto code = static_cast<unsigned char>(c);
