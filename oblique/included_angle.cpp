@@ -97,11 +97,6 @@ void GenSolve::solveIncludedAngle(const IncludedAngleCase& m) {
     Y = Y0;
   }
   Z = store(180 - (Y + X));
-  // Two angles too small to change 180 at the precision of a real.
-  if (Z >= 180) {
-    showRangeError(c_);
-    return;
-  }
   sinZ = store(sin(Z * kDegree));
   if (sinZ >= 1 || Z <= 0) {
     showNoSolution();
@@ -115,6 +110,10 @@ void GenSolve::solveIncludedAngle(const IncludedAngleCase& m) {
   t.cosine[y] = store(cos(Y * kDegree));
   t.tangent[y] = store(tan(Y * kDegree));
   t.area = store(t.side[kA] * t.side[kB] * t.sine[kC] / 2);
+  // Two angles too small to change 180 at the precision of a real leave Z
+  // all of it; a tangent or a side that underflows leaves an angle or a side
+  // of 0.
+  if (!passesResultRange(c_, {t.side[kA], t.side[kB], t.side[kC]}, {X, Y, Z}, 180)) return;
 
   applyRightAngleNotice({Y, Z});
   applyEquilateralNotice(t);

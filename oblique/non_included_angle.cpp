@@ -119,14 +119,14 @@ void GenSolve::solveNonIncludedAngle(const NonIncludedAngleCase& m) {
   } else {
     X = X1;
   }
+  // A sine that underflows leaves X at 0. The supplement of an X1 too small
+  // to change 180 at the precision of a real is 180, and the T it leaves is
+  // below 0: that is a triangle lost in rounding, judged before the test
+  // below would take it for none.
+  if (!passesResultRange(c_, {}, {X}, 180)) return;
   // An obtuse K must face the longest side. When it does not, no room is
   // left for the third angle; with two equal sides the rounded arcsine may
   // still leave a sliver of an angle, so the sides are compared too.
-  // An angle too small to change 180 at the precision of a real.
-  if (X >= 180 || T >= 180) {
-    showRangeError(c_);
-    return;
-  }
   if (T <= 0 || (K > 90 && s >= o)) {
     showNoSolution();
     return;
@@ -138,6 +138,9 @@ void GenSolve::solveNonIncludedAngle(const NonIncludedAngleCase& m) {
   t.cosine[tv] = store(cos(T * kDegree));
   t.tangent[tv] = store(tan(T * kDegree));
   t.area = store(t.side[kA] * t.side[kB] * t.sine[kC] / 2);
+  // K and X too small to change 180 leave T all of it; the third side can
+  // underflow to 0.
+  if (!passesResultRange(c_, {t.side[kA], t.side[kB], t.side[kC]}, {K, X, T}, 180)) return;
 
   applyRightAngleNotice({X, T});
   applyEquilateralNotice(t);

@@ -88,19 +88,7 @@ void GenSolve::solveSideTwoAngles(const SideTwoAnglesCase& m) {
     showAngleRangeError();
     return;
   }
-  // Two angles too small to change 180 at the precision of a real.
-  if (R >= 180) {
-    showRangeError(c_);
-    return;
-  }
-  if (m.recomputes_second_angle) {
-    Q = store(180 - (R + P));
-    // An angle lost in the rounding of the other two.
-    if (Q <= 0) {
-      showRangeError(c_);
-      return;
-    }
-  }
+  if (m.recomputes_second_angle) Q = store(180 - (R + P));
 
   for (Vertex v : {kA, kB, kC}) {
     t.sine[v] = store(sin(t.angle[v] * kDegree));
@@ -111,6 +99,10 @@ void GenSolve::solveSideTwoAngles(const SideTwoAnglesCase& m) {
     if (x != m.side) t.side[x] = store((s * t.sine[x]) / t.sine[m.side]);
   }
   t.area = store(((t.side[kA] * t.side[kB]) * t.sine[kC]) / 2);
+  // Two angles too small to change 180 at the precision of a real leave the
+  // third all of it; case 04's angle computed anew can be lost in the
+  // rounding of the other two; a side can underflow to 0.
+  if (!passesResultRange(c_, {t.side[kA], t.side[kB], t.side[kC]}, {P, Q, R}, 180)) return;
 
   applyRightAngleNotice({R});
   applyEquilateralNotice(t);

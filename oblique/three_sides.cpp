@@ -1,5 +1,6 @@
 // Three sides known: the angles from the law of cosines.
 
+#include "console/screens.h"
 #include "oblique/gensolve.h"
 
 namespace angulon {
@@ -61,6 +62,9 @@ void GenSolve::solveThreeSides() {
   cosC = store(cos(C * kDegree));
   tanC = store(tan(C * kDegree));
   t.area = store(((a * b) * sinC) / 2);
+  // The rule every case ends with; angles from cosines that the checks above
+  // keep off 1 and -1 stay clear of 0 and 180.
+  if (!passesResultRange(c_, {a, b, c}, {A, B, C}, 180)) return;
 
   applyRightAngleNotice({A, B, C});
   applyEquilateralNotice(t);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/real.h"
+#include "console/screens.h"
 #include "right/hypsolve.h"
 
 namespace angulon {
@@ -255,6 +256,10 @@ void HypSolve::solveRightTriangle(const RightCase& known) {
   if (known.adjusted_leg != nullptr && t.alpha == t.beta) {
     t.*known.adjusted_leg = t.*known.other_leg;
   }
+  // A leg lost below the smallest real, or an acute angle of 0 or 90, is no
+  // right triangle. The entered values pass by their own checks, so only the
+  // computed ones can fail.
+  if (!passesResultRange(c_, {t.a, t.b, t.c}, {t.alpha, t.beta}, 90)) return;
 
   for (const Field& field : kFields) {
     c_.locate(field.row, field.column);

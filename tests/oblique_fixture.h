@@ -513,6 +513,21 @@ inline Solved solveCase(int case_number, const Texts& texts) {
         model::nonIncludedAngle(s, case_number, knowns);
         break;
     }
+    // A computed side or angle lost to the precision of a real (0 or less,
+    // or an angle of 180) ends the case with the range screen.
+    if (s.message == Message::kNone) {
+      for (int v : {kA, kB, kC}) {
+        bool side_entered = false, angle_entered = false;
+        for (const Known& e : knowns.entries) {
+          (e.angle ? angle_entered : side_entered) |= e.vertex == v;
+        }
+        if (case_number == 4 && v == kC) angle_entered = false;  // computed anew
+        if ((!side_entered && s.side[v] <= 0) ||
+            (!angle_entered && (s.angle[v] <= 0 || s.angle[v] >= 180))) {
+          s.message = Message::kRange;
+        }
+      }
+    }
   } catch (const model::Fault&) {
     s.message = Message::kRange;
   }

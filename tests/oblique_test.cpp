@@ -599,6 +599,31 @@ TEST(ObliqueRange, FaultsInACaseGiveTheRangeScreenAndThePrompt) {
   });
 }
 
+// A side or an angle that the case computes as 0 (a sine or a side that
+// underflows) is no triangle to show; the entries themselves are accepted.
+TEST(ObliqueRange, AComputedSideOrAngleOfZeroGivesTheRangeScreen) {
+  expectRows({
+      {9, {"1E-20", "1E30", "30"}, Message::kRange},   // tan A underflows: A = 0
+      {5, {"1E30", "1E-20", "30"}, Message::kRange},   // sin B underflows: B = 0
+      {8, {"1E30", "1E-20", "30"}, Message::kRange},   // sin C underflows: C = 0
+      {15, {"1E30", "1E-20", "30"}, Message::kRange},  // sin C underflows: C = 0
+      {16, {"1E-20", "1E30", "30"}, Message::kRange},  // sin B underflows: B = 0
+      {2, {"1", "30", "1E-45"}, Message::kRange},      // sin B underflows: b = 0
+      {3, {"1", "30", "1E-45"}, Message::kRange},      // c = 0
+      {4, {"1", "1E-45", "30"}, Message::kRange},      // b = 0
+      {11, {"1", "1E-45", "30"}, Message::kRange},     // a = 0
+      {12, {"1", "30", "1E-45"}, Message::kRange},     // c = 0
+      {13, {"1", "30", "1E-45"}, Message::kRange},     // c = 0
+      {17, {"1", "1E-45", "30"}, Message::kRange},     // a = 0
+      {18, {"1", "1E-45", "30"}, Message::kRange},     // a = 0
+      {19, {"1", "1E-45", "30"}, Message::kRange},     // b = 0
+      {17, {"1E-45", "0.5", "1"}, Message::kRange},    // a from a side at the smallest real
+      // Just inside: the smallest values still a real.
+      {2, {"1", "30", "1E-40"}, Message::kNone},
+      {9, {"1E-10", "1E30", "30"}, Message::kNone},
+  });
+}
+
 // ---------------------------------------------------------------------------
 // Through the main menu, as the program files run
 

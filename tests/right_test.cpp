@@ -239,6 +239,10 @@ const Solved kSolved[] = {
     {2, "52", "73.5391"},
     {3, "51.000004", "72.1249"},
     {1, "51.0000076", "51.000004"},
+    // Just inside what a real holds: the smaller acute angle keeps the
+    // other below 90, the shorter leg stays above 0.
+    {5, "1", "1E-5"},
+    {8, "1E-30", "1E-5"},
 };
 
 TEST(RightCases, EachCaseShowsAllTwelveValuesInTheirColours) {
@@ -674,6 +678,39 @@ TEST(RightRange, FaultsInACaseGiveTheRangeScreenAndThePrompt) {
                         "Your Entry or a RESULT is TOO LARGE or TOO SMALL to Compute!!!", 12),
               "");
     EXPECT_EQ(checkText(screen, 6, 18, "Perform More RIGHT Triangle Calculations (Y/N)? ", 15), "");
+    EXPECT_EQ(run.platform->bells(), 1);
+  }
+}
+
+// A value that the precision of a real loses (a side that underflows to 0,
+// an acute angle of 0 or one that leaves the other none of the 90 degrees)
+// is no triangle to show: the case ends with the range screen. The entries
+// themselves are all accepted.
+TEST(RightRange, AComputedValueLostInRoundingGivesTheRangeScreen) {
+  const Solved rows[] = {
+      {5, "1", "1E-45"},     // b = a tan(beta) underflows to 0, alpha comes out 90
+      {6, "1", "1E-45"},     // a = b tan(alpha) underflows to 0, beta comes out 90
+      {8, "1", "1E-45"},     // a = c sin(alpha) underflows to 0, beta comes out 90
+      {9, "1", "1E-45"},     // b = c sin(beta) underflows to 0, alpha comes out 90
+      {5, "1", "1E-6"},      // b is small but a real; alpha alone comes out 90
+      {6, "2", "3E-6"},      // beta alone comes out 90
+      {8, "1E-40", "1E-5"},  // a underflows to 0; beta stays below 90
+  };
+  for (const Solved& row : rows) {
+    SCOPED_TRACE("case " + std::to_string(row.case_number) + ": " + row.first + ", " + row.second);
+    const ScriptRun run =
+        runSolver(caseScript(row.case_number, row.first, row.second) + "{Shot range}N{Enter}");
+    EXPECT_TRUE(handedToMainMenu(run));
+    const test::ColourRaster& screen = run.shot("range");
+    EXPECT_EQ(checkText(screen, 12, 10,
+                        "Your Entry or a RESULT is TOO LARGE or TOO SMALL to Compute!!!", 12),
+              "")
+        << test::screenText(screen);
+    EXPECT_EQ(checkText(screen, 13, 10,
+                        "Please use NUMBERS of a more REASONABLE Size and TRY AGAIN!!!", 12),
+              "");
+    EXPECT_EQ(checkText(screen, 6, 18, "Perform More RIGHT Triangle Calculations (Y/N)? ", 15), "");
+    EXPECT_EQ(textAt(screen, 16, 29, 14), std::string(14, ' '));  // the result screen is gone
     EXPECT_EQ(run.platform->bells(), 1);
   }
 }
