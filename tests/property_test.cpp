@@ -3,7 +3,8 @@
 // 180 degrees, near-degenerate triangles, typed in the varied forms the
 // number rules read. Whatever is typed, the package never ends with its error
 // report; a triangle it shows is a real one; entries that admit no triangle
-// give a message screen; values beyond a real give the range screen.
+// give a message screen; values beyond a real, or lost to its precision,
+// give the range screen.
 //
 // Each case runs in the test's process on the headless console. The key
 // source answers what the program asks: each entry at its value field, "N" at
@@ -868,18 +869,18 @@ Shown readTriangle(const CaseInfo& info, const ColourRaster& r, const Values& en
   return t;
 }
 
-std::string triangleProblems(const CaseInfo& info, const Shown& t, const Exact& exact) {
+std::string triangleProblems(const CaseInfo& info, const Shown& t) {
   std::string p = t.problems;
   if (!p.empty()) return p;
   char text[256];
   for (int v = 0; v < 3; ++v) {
-    // A value may come out as 0 only when it, or a value it is found from,
-    // lies near the smallest real (underflow gives 0 silently).
-    if (!(t.side[v].value > 0) && !(t.side[v].value == 0 && exact.side[v] < kUnderflowing)) {
+    // A value lost to underflow ends the case with the range screen; no
+    // shown side or angle is 0, and no acute angle of a right triangle 90.
+    if (!(t.side[v].value > 0)) {
       std::snprintf(text, sizeof text, " side %c is %Lg;", 'a' + v, t.side[v].value);
       p += text;
     }
-    if (!(t.angle[v].value > 0) && !(t.angle[v].value == 0 && exact.angle[v] < kUnderflowing)) {
+    if (!(t.angle[v].value > 0) || (info.right && v != kC && t.angle[v].value >= 90)) {
       std::snprintf(text, sizeof text, " angle %c is %Lg;", 'A' + v, t.angle[v].value);
       p += text;
     }
@@ -1013,6 +1014,20 @@ bool moderate(const Values& e) {
   return true;
 }
 
+// Whether the exact triangle has a value that single precision cannot hold
+// apart from 0 or from the angle sum (half a unit in the last place of 90 is
+// 3.8E-6, of 180 7.6E-6): such a triangle gives the range screen also for
+// entries of ordinary size, for instance the legs 1E-6 and 1E6.
+bool lostInRounding(const CaseInfo& info, const Exact& exact) {
+  const L angle_sum = info.right ? 90 : 180;
+  for (int v = 0; v < 3; ++v) {
+    if (exact.side[v] < kUnderflowing) return true;
+    if (info.right && v == kC) continue;
+    if (exact.angle[v] < 1e-5L || exact.angle[v] > angle_sum - 1e-5L) return true;
+  }
+  return false;
+}
+
 // The entries of one run: texts typed in varied forms for random values.
 std::vector<Slot> typeEntries(const CaseInfo& info, Typist& typist) {
   bool related = false;
@@ -1089,9 +1104,10 @@ Verdict judge(const CaseInfo& info, const std::vector<Slot>& slots, const CaseRu
     if (exact.beyond) v.shape += " values beyond a real are shown;";
     const Shown triangle = readTriangle(info, r, entered);
     v.flat = triangle.flat;
-    v.shape += triangleProblems(info, triangle, exact);
+    v.shape += triangleProblems(info, triangle);
     v.fault = knownFault(info, exact);
-  } else if (v.shown == Message::kRange && moderate(entered) && !exact.beyond) {
+  } else if (v.shown == Message::kRange && moderate(entered) && !exact.beyond &&
+             !lostInRounding(info, exact)) {
     v.problems += " the range screen shows for entries of ordinary size;";
   }
   return v;

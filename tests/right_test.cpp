@@ -695,6 +695,12 @@ TEST(RightRange, AComputedValueLostInRoundingGivesTheRangeScreen) {
       {5, "1", "1E-6"},      // b is small but a real; alpha alone comes out 90
       {6, "2", "3E-6"},      // beta alone comes out 90
       {8, "1E-40", "1E-5"},  // a underflows to 0; beta stays below 90
+      // A leg far shorter than the other: the angle it faces is a real, the
+      // other acute angle comes out 90.
+      {1, "1E-8", "1"},
+      {2, "1E-8", "1"},
+      {4, "1E-30", "1E-6"},
+      {7, "1E-30", "1E-6"},
   };
   for (const Solved& row : rows) {
     SCOPED_TRACE("case " + std::to_string(row.case_number) + ": " + row.first + ", " + row.second);
