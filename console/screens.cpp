@@ -39,11 +39,11 @@ void showRangeError(Console& c) {
   c.setColour(15);
 }
 
-bool passesResultRange(Console& c, std::initializer_list<Real> computed_sides,
-                       std::initializer_list<Real> computed_angles, int angle_sum) {
+bool passesResultRange(Console& c, std::initializer_list<Real> sides,
+                       std::initializer_list<Real> angles, int angle_sum) {
   bool lost = false;
-  for (Real side : computed_sides) lost = lost || side <= 0;
-  for (Real angle : computed_angles) lost = lost || angle <= 0 || angle >= angle_sum;
+  for (Real side : sides) lost = lost || side <= 0;
+  for (Real angle : angles) lost = lost || angle <= 0 || angle >= angle_sum;
   if (!lost) return true;
   showRangeError(c);
   return false;

@@ -28,14 +28,15 @@ void drawFarewellFrame(Console& c, int background_colour);
 void showRangeError(Console& c);
 
 // The solvers' one rule for results that the precision of a real has lost,
-// applied to the values a case computed once its own refusals are behind
-// it: a side or an angle that is not greater than 0 (a value that underflows,
-// or an angle lost in the rounding of the others), or an angle that takes
-// the whole of `angle_sum` (180 degrees in an oblique triangle, 90 for an
-// acute angle of a right one) leaves no triangle to show. Returns whether
-// the values pass; when they do not, the range screen has been shown and the
-// case is to end.
-bool passesResultRange(Console& c, std::initializer_list<Real> computed_sides,
-                       std::initializer_list<Real> computed_angles, int angle_sum);
+// applied to a case's values once its own refusals are behind it and before
+// anything is shown: a side or an angle that is not greater than 0 (a value
+// that underflows, or an angle lost in the rounding of the others), or an
+// angle that takes the whole of `angle_sum` (180 degrees in an oblique
+// triangle, 90 for an acute angle of a right one) leaves no triangle to
+// show. Entered values pass it by the stricter entry checks, so only
+// computed ones can fail. Returns whether the values pass; when they do not,
+// the range screen has been shown and the case is to end.
+bool passesResultRange(Console& c, std::initializer_list<Real> sides,
+                       std::initializer_list<Real> angles, int angle_sum);
 
 }  // namespace angulon

@@ -257,8 +257,7 @@ void HypSolve::solveRightTriangle(const RightCase& known) {
     t.*known.adjusted_leg = t.*known.other_leg;
   }
   // A leg lost below the smallest real, or an acute angle of 0 or 90, is no
-  // right triangle. The entered values pass by their own checks, so only the
-  // computed ones can fail.
+  // right triangle.
   if (!passesResultRange(c_, {t.a, t.b, t.c}, {t.alpha, t.beta}, 90)) return;
 
   for (const Field& field : kFields) {
