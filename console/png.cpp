@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -51,11 +51,15 @@ bool writeRows(const std::filesystem::path& file, int width, int height, int cha
   putBigEndian(tail, crc);
   putChunk(tail, "IEND", "");
 
-  std::ofstream out(file, std::ios::binary);
+  // Plain C streams: the C++ streams would bring the whole locale machinery
+  // into every program for this one file.
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  bool written = true;
   for (const std::string* part : {&head, &data_head, &packed, &tail}) {
-    out.write(part->data(), static_cast<std::streamsize>(part->size()));
+    written = written && std::fwrite(part->data(), 1, part->size(), out) == part->size();
   }
-  return static_cast<bool>(out);
+  return std::fclose(out) == 0 && written;
 }
 
 }  // namespace
