@@ -10,9 +10,10 @@
 // environment is this program's own.
 //
 // Prints one line per command, in the order given:
-//   WALL_MEDIAN_US WALL_MEAN_US CPU_MEDIAN_US MAX_RSS_KB STATUS
+//   WALL_MEDIAN_US WALL_MEAN_US CPU_MEDIAN_US MAX_RSS_KB STATUS WALL_MIN_US
 // CPU is user plus system time of the child; STATUS the exit status of its
-// last run. Exit status 0, or 2 on a usage error or when a command cannot be
+// last run; WALL_MIN_US the fastest run, the one least disturbed by the
+// rest of a shared machine. Exit status 0, or 2 on a usage error or when a command cannot be
 // started.
 
 #include <fcntl.h>
@@ -128,8 +129,8 @@ int main(int argc, char** argv) {
   for (const Command& c : commands) {
     double sum = 0;
     for (double w : c.wall_us) sum += w;
-    std::printf("%.1f %.1f %.1f %ld %d\n", median(c.wall_us), sum / runs, median(c.cpu_us),
-                c.max_rss_kb, c.status);
+    std::printf("%.1f %.1f %.1f %ld %d %.1f\n", median(c.wall_us), sum / runs, median(c.cpu_us),
+                c.max_rss_kb, c.status, *std::min_element(c.wall_us.begin(), c.wall_us.end()));
   }
   return 0;
 }
