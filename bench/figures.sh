@@ -7,17 +7,20 @@
 #    stays open and empty); baselines: a bare SDL window waiting in
 #    SDL_WaitEvent, and `cat` blocked on the same kind of terminal or pipe;
 #  - the time of one hand-over, from a key press to the next program's first
-#    screen: headless, against starting /bin/true; in a window, against a
-#    bare SDL program opening its window and showing a first picture;
+#    screen: headless, against starting /bin/true, both timed by the same
+#    spawn timer (bench/spawn_timer.cpp); in a window, against a bare SDL
+#    program opening its window and showing a first picture;
+#  - the CPU time of one gensolve case over a 10,000-case key script, against
+#    the same drawing in tight C (bench/tight_draw.cpp);
 #  - the peak memory (VmHWM) of each of the four programs, headless and in a
 #    window, against the bare process of the same kind.
 #
-# It builds nothing. The programs come from BIN_DIR; the two helpers of the
-# window figures (bare_sdl_window, window_watch, from bench/CMakeLists.txt)
-# from BENCH_DIR, by default BIN_DIR/../bench.
+# It builds nothing. The programs come from BIN_DIR; the helpers
+# (spawn_timer, tight_draw, bare_sdl_window, window_watch, from
+# bench/CMakeLists.txt) from BENCH_DIR, by default BIN_DIR/../bench.
 #
 # Usage: bench/figures.sh [BIN_DIR]          (default build/release/bin)
-#   IDLE_SECONDS=10 HANDOVER_RUNS=200 WINDOW_RUNS=20 BENCH_DIR=...
+#   IDLE_SECONDS=10 HANDOVER_RUNS=200 WINDOW_RUNS=20 CASE_RUNS=5 BENCH_DIR=...
 # Needs: bash, awk, coreutils; for the window rows Xvfb and xdotool
 # (Debian: xvfb, xdotool); for the terminal row tmux. Rows whose tools are
 # missing say so. Exit status 0 when every figure keeps its target, 1 when
@@ -37,6 +40,7 @@ bench_dir=${BENCH_DIR:-$bin_dir/../bench}
 idle_seconds=${IDLE_SECONDS:-10}
 handover_runs=${HANDOVER_RUNS:-200}
 window_runs=${WINDOW_RUNS:-20}
+case_runs=${CASE_RUNS:-5}
 hz=$(getconf CLK_TCK)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/angulon-figures.XXXXXX")
@@ -120,6 +124,12 @@ window_reason=""
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { have_window=0 window_reason="$tool is missing"; }
 done
+for tool in spawn_timer; do
+  [[ -x $bench_dir/$tool ]] || {
+    echo "figures: no $bench_dir/$tool (build bench/)" >&2
+    exit 2
+  }
+done
 for tool in bare_sdl_window window_watch; do
   [[ -x $bench_dir/$tool ]] || { have_window=0 window_reason="no $bench_dir/$tool (build bench/)"; }
 done
@@ -145,7 +155,7 @@ watch_start() {
   shift
   "$bench_dir/window_watch" "$@" >"$out" 2>>"$work/watch.err" &
   watch_pid=$!
-  wait_for 5 grep -q '^ready' "$out"
+  wait_for 5 grep -qs '^ready' "$out"
 }
 # watch_end OUT: waits for the watcher; sets $shown to "ID TIME" of the
 # window shown and $shown_size to its WIDTHxHEIGHT.
@@ -155,26 +165,37 @@ watch_end() {
   shown_size=$(awk '/^shown/ {print $4 "x" $5}' "$1")
   [[ -n $shown ]]
 }
+# The colours that tell a window's picture from an empty window: those of
+# the standard palette the programs draw with (not black), the main menu's
+# frame alone for the timed hand-over, and the bare window's fill.
+angulon_colours=()
+for c in 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA 555555 5555FF 55FF55 55FFFF FF5555 \
+  FF55FF FFFF55 FFFFFF; do angulon_colours+=(--colour "$c"); done
+menu_colours=(--colour FF5555)
+bare_colours=(--colour 5555FF)
 # window_start PROGRAM TITLE [ARGS...]: starts a window program and waits for
 # its first picture; sets $window_pid and $window_id.
 window_start() {
   local program=$1 title=$2
   shift 2
-  watch_start "$work/start.watch" "$title" || return 1
+  local colours=("${angulon_colours[@]}")
+  [[ $title == bare_sdl_window ]] && colours=("${bare_colours[@]}")
+  watch_start "$work/start.watch" "${colours[@]}" "$title" || return 1
   ANGULON_DISPLAY=window "$program" "$@" >/dev/null 2>>"$work/window.err" &
   window_pid=$!
   watch_end "$work/start.watch" || return 1
   window_id=${shown%% *}
 }
-# handover_window KEY...: presses the keys (xdotool key) in the window
+# handover_window KEY...: (the colours to look for in $handover_colours)
+# presses the keys (xdotool key) in the window
 # $window_id and waits until the next program's window shows its first
 # picture; sets $window_id and $handover_us, the time from the last key
 # press reaching the display to that picture.
 handover_window() {
   local last=$((${#} - 1)) keys=("$@")
   if ((last > 0)); then xdotool key "${keys[@]:0:last}"; fi
-  watch_start "$work/handover.watch" --exclude "$window_id" --key-on "$window_id" ANGULON ||
-    return 1
+  watch_start "$work/handover.watch" --exclude "$window_id" --key-on "$window_id" \
+    "${handover_colours[@]}" ANGULON || return 1
   xdotool key "${keys[last]}"
   watch_end "$work/handover.watch" || return 1
   window_id=${shown%% *}
@@ -187,6 +208,7 @@ handover_window() {
 # --- idle CPU --------------------------------------------------------------
 # All six processes wait at once over the same interval.
 
+handover_colours=("${angulon_colours[@]}")
 declare -A idle_pid=()
 if ((have_window)); then
   # The bare window opens at the size of ANGULON's.
@@ -276,26 +298,48 @@ if [[ $check_status -ne 3 || ! -s $work/handover.png ]]; then
   no_row "Hand-over, headless (key → next program's first screen)" \
     "angulon with the key x ended with status $check_status"
 else
-  sum_x=0 sum_none=0 sum_true=0
+  # All three are spawned directly by the spawn timer, in turn, run after
+  # run; the fastest run of each, the one least disturbed on a shared
+  # machine.
   export ANGULON_DISPLAY=headless
-  for ((i = 0; i < handover_runs; i++)); do
-    t0=${EPOCHREALTIME/./}
-    "$bin_dir/angulon" <"$work/x.keys" >/dev/null 2>&1
-    t1=${EPOCHREALTIME/./}
-    "$bin_dir/angulon" <"$work/none.keys" >/dev/null 2>&1
-    t2=${EPOCHREALTIME/./}
-    /bin/true <"$work/none.keys" >/dev/null 2>&1
-    t3=${EPOCHREALTIME/./}
-    ((sum_x += t1 - t0, sum_none += t2 - t1, sum_true += t3 - t2))
-  done
+  timed=$("$bench_dir/spawn_timer" "$handover_runs" --in "$work/none.keys" /bin/true :: \
+    --in "$work/x.keys" "$bin_dir/angulon" :: --in "$work/none.keys" "$bin_dir/angulon")
   unset ANGULON_DISPLAY
-  read -r handover_ms true_ms ratio < <(awk -v x="$sum_x" -v n="$sum_none" -v t="$sum_true" \
-    -v r="$handover_runs" 'BEGIN {h = (x - n) / r / 1000; b = t / r / 1000;
-      printf "%.2f %.2f %.2f\n", h, b, h / b}')
+  read -r handover_ms true_ms ratio < <(echo "$timed" | awk '{wall[NR] = $6}
+    END {h = (wall[2] - wall[3]) / 1000; b = wall[1] / 1000; printf "%.2f %.2f %.2f\n", h, b, h / b}')
   result=MISS
-  awk -v q="$ratio" 'BEGIN {exit !(q < 3)}' && result=OK
-  row "Hand-over, headless (key → next program's first screen), mean of $handover_runs" \
-    "$handover_ms ms" "start of /bin/true: $true_ms ms" "${ratio}× (target < 3×)" "$result"
+  awk -v q="$ratio" 'BEGIN {exit !(q <= 1.7)}' && result=OK
+  row "Hand-over, headless (key → next program's first screen), fastest of $handover_runs" \
+    "$handover_ms ms" "start of /bin/true, same spawn timer: $true_ms ms" "${ratio}× (target ≤ 1.7×)" "$result"
+fi
+
+# --- CPU per gensolve case -------------------------------------------------
+# gensolve.agn with 10,000 cases (the 19 combinations in turn, each answered
+# with Y for the next), less gensolve.agn with an empty script, per case;
+# against the same drawing in tight C.
+
+case_figure="CPU per gensolve case, headless (10,000-case script), median of $case_runs"
+cases=(013:4:5 0210:40:60 0310:40:60 0410:40:60 055:4:30 065:4:30 074:5:60 085:4:30 094:5:60
+  105:4:30 1110:40:60 1210:40:60 1310:40:60 144:5:60 155:4:30 165:4:30 1710:40:60 1810:40:60
+  1910:40:60)
+for ((i = 0; i < 10000; i++)); do
+  IFS=: read -r a b c <<<"${cases[i % ${#cases[@]}]}"
+  printf '%s{Enter}%s{Enter}%s{Enter}Y{Enter}' "$a" "$b" "$c"
+done >"$work/cases.keys"
+if [[ ! -x $bin_dir/gensolve.agn || ! -x $bench_dir/tight_draw ]]; then
+  no_row "$case_figure" "no gensolve.agn or tight_draw"
+else
+  timed=$(ANGULON_DISPLAY=headless ANGULON_CLOCK="1994-02-03 09:05:07.49" \
+    "$bench_dir/spawn_timer" "$case_runs" --in "$work/cases.keys" "$bin_dir/gensolve.agn" :: \
+    --in "$work/none.keys" "$bin_dir/gensolve.agn")
+  tight=$(for ((i = 0; i < case_runs; i++)); do "$bench_dir/tight_draw" 10000 2>/dev/null; done |
+    awk '{print $1}' | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}')
+  read -r case_us ratio < <(echo "$timed" | awk -v t="$tight" '{cpu[NR] = $3}
+    END {c = (cpu[1] - cpu[2]) / 10000; printf "%.1f %.2f\n", c, c / t}')
+  result=MISS
+  awk -v q="$ratio" 'BEGIN {exit !(q <= 1.75)}' && result=OK
+  row "$case_figure" "$case_us µs" "the same drawing in tight C: $tight µs" \
+    "${ratio}× (target ≤ 1.75×)" "$result"
 fi
 
 # --- hand-over, window -----------------------------------------------------
@@ -311,12 +355,13 @@ else
   for ((i = 0; i < window_runs; i++)); do
     window_start "$bin_dir/angulon" ANGULON || break
     launcher_pid=$window_pid
+    handover_colours=("${menu_colours[@]}")
     handover_window x || {
       stop "$launcher_pid"
       break
     }
     stop "$launcher_pid"
-    watch_start "$work/bare.watch" bare_sdl_window || break
+    watch_start "$work/bare.watch" "${bare_colours[@]}" bare_sdl_window || break
     t0=$EPOCHREALTIME
     "$bench_dir/bare_sdl_window" "$shown_size" bare_sdl_window >/dev/null 2>>"$work/window.err" &
     bare_pid=$!
@@ -380,6 +425,7 @@ if ((have_window)); then
   # next program's window is up. Within a program a short pause lets it take
   # the keys.
   window_peak() { [[ $(program_of "$window_pid") == "$1" ]] && keep_peak "window:$1" "$window_pid"; }
+  handover_colours=("${angulon_colours[@]}")
   if window_start "$bin_dir/angulon" ANGULON; then
     window_peak angulon &&
       handover_window x && window_peak angulon.agn &&
@@ -397,10 +443,12 @@ for program in angulon angulon.agn hypsolve.agn gensolve.agn; do
   if ((memory_status != 0)); then
     no_row "$figure" "the key script ended with status $memory_status"
   elif [[ -n ${peak[headless:$program]:-} ]]; then
+    result=MISS
+    ((peak[headless:$program] <= 2560)) && result=OK
     row "$figure" "$(megabytes "${peak[headless:$program]}")" \
       "cat: $(megabytes "$headless_base_kb")" \
       "$(awk -v a="${peak[headless:$program]}" -v b="$headless_base_kb" \
-        'BEGIN {printf "%.1f×", a / b}') (no target)" "—"
+        'BEGIN {printf "%.1f×", a / b}') (target ≤ 2.5 MB)" "$result"
   else
     no_row "$figure" "the key script did not reach it"
   fi

@@ -3,12 +3,16 @@
 // next window is up and drawn. It is an outside observer; the programs it
 // watches carry no timing code.
 //
-// Usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS] TITLE
+// Usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS]
+//                     [--colour RRGGBB]... TITLE
 //
 // Prints "ready" once it watches, then, with --key-on, "key TIME" when a key
 // press reaches window ID, and at last "shown ID TIME WIDTH HEIGHT" when a
 // top-level window titled TITLE is mapped and a pixel of its middle row or
-// middle column is not black. An excluded window (one that stands already) is
+// middle column has one of the colours given with --colour: a colour the
+// program itself draws, so that neither a black frame nor whatever the
+// server or the driver put into a new window counts as its picture (without
+// --colour, any pixel that is not black counts). An excluded window (one that stands already) is
 // excluded until it is destroyed: the server gives its id to a later window.
 // TIME is the wall clock in seconds with microseconds, as bash's
 // EPOCHREALTIME gives it. Exit status 0 when the window showed, 1 when the
@@ -53,30 +57,37 @@ std::string titleOf(Display* d, Window w) {
   return title;
 }
 
-bool anyColour(XImage* image) {
+// The colours looked for, as 0xRRGGBB; empty: any colour but black.
+std::vector<unsigned long> wanted_colours;
+
+bool hasWantedColour(XImage* image) {
   if (!image) return false;
   bool found = false;
   for (int y = 0; y < image->height && !found; ++y) {
     for (int x = 0; x < image->width && !found; ++x) {
-      found = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+      const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
+      found = wanted_colours.empty() ? pixel != 0
+                                     : std::find(wanted_colours.begin(), wanted_colours.end(),
+                                                 pixel) != wanted_colours.end();
     }
   }
   XDestroyImage(image);
   return found;
 }
 
-// Whether the window shows a picture: its middle row or column has colour.
-// Its size is left in `a`.
+// Whether the window shows its picture: its middle row or column has one of
+// the colours. Its size is left in `a`.
 bool drawn(Display* d, Window w, XWindowAttributes& a) {
   if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
   if (a.width <= 0 || a.height <= 0) return false;
-  return anyColour(XGetImage(d, w, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap)) ||
-         anyColour(XGetImage(d, w, a.width / 2, 0, 1, a.height, AllPlanes, ZPixmap));
+  return hasWantedColour(XGetImage(d, w, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap)) ||
+         hasWantedColour(XGetImage(d, w, a.width / 2, 0, 1, a.height, AllPlanes, ZPixmap));
 }
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS] TITLE\n");
+               "usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS] "
+               "[--colour RRGGBB]... TITLE\n");
   std::exit(2);
 }
 
@@ -89,8 +100,10 @@ int main(int argc, char** argv) {
   std::string title;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--exclude" || arg == "--key-on" || arg == "--timeout") && i + 1 < argc) {
+    if ((arg == "--exclude" || arg == "--key-on" || arg == "--timeout" || arg == "--colour") &&
+        i + 1 < argc) {
       const char* value = argv[++i];
+      if (arg == "--colour") wanted_colours.push_back(std::strtoul(value, nullptr, 16));
       if (arg == "--exclude") excluded.push_back(std::strtoul(value, nullptr, 0));
       if (arg == "--key-on") key_window = std::strtoul(value, nullptr, 0);
       if (arg == "--timeout") timeout = std::atof(value);

@@ -3,7 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,6 +22,46 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
                         crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
 }
 
+// The file from rows that each begin with their filter byte. `packed` is
+// the buffer the compressed rows go into, kept by the caller.
+bool writeRows(const std::filesystem::path& file, int width, int height, int channels,
+               const std::vector<std::uint8_t>& rows, std::string& packed) {
+  uLongf packed_size = compressBound(rows.size());
+  packed.resize(packed_size);
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, rows.data(), rows.size(),
+                6) != Z_OK) {
+    return false;
+  }
+  packed.resize(packed_size);
+
+  std::string head = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  putBigEndian(header, static_cast<std::uint32_t>(width));
+  putBigEndian(header, static_cast<std::uint32_t>(height));
+  // 8 bits per channel, colour type 2 (RGB) or 6 (RGBA), no interlace.
+  header += std::string{8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0, 0};
+  putChunk(head, "IHDR", header);
+  // The image data's chunk is written around the packed rows, not copied.
+  std::string data_head;
+  putBigEndian(data_head, static_cast<std::uint32_t>(packed.size()));
+  data_head += "IDAT";
+  std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(packed.data()), packed.size());
+  std::string tail;
+  putBigEndian(tail, crc);
+  putChunk(tail, "IEND", "");
+
+  // Plain C streams: the C++ streams would bring the whole locale machinery
+  // into every program for this one file.
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return false;
+  bool written = true;
+  for (const std::string* part : {&head, &data_head, &packed, &tail}) {
+    written = written && std::fwrite(part->data(), 1, part->size(), out) == part->size();
+  }
+  return std::fclose(out) == 0 && written;
+}
+
 }  // namespace
 
 bool writePng(const std::filesystem::path& file, int width, int height, int channels,
@@ -33,36 +73,29 @@ bool writePng(const std::filesystem::path& file, int width, int height, int chan
     rows.push_back(0);  // no filter
     rows.insert(rows.end(), pixels + y * row_bytes, pixels + (y + 1) * row_bytes);
   }
-  uLongf packed_size = compressBound(rows.size());
-  std::string packed(packed_size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, rows.data(), rows.size(),
-                6) != Z_OK) {
-    return false;
-  }
-  packed.resize(packed_size);
-
-  std::string png = "\x89PNG\r\n\x1a\n";
-  std::string header;
-  putBigEndian(header, static_cast<std::uint32_t>(width));
-  putBigEndian(header, static_cast<std::uint32_t>(height));
-  // 8 bits per channel, colour type 2 (RGB) or 6 (RGBA), no interlace.
-  header += std::string{8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0, 0};
-  putChunk(png, "IHDR", header);
-  putChunk(png, "IDAT", packed);
-  putChunk(png, "IEND", "");
-  std::ofstream out(file, std::ios::binary);
-  out.write(png.data(), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(out);
+  std::string packed;
+  return writeRows(file, width, height, channels, rows, packed);
 }
 
 bool writeScreenPng(const Screen& screen, const std::filesystem::path& file) {
-  std::vector<std::uint8_t> rgb;
-  rgb.reserve(kScreenWidth * kScreenHeight * 3);
-  for (std::uint8_t number : screen.raster()) {
-    const Rgb c = screen.palette()[number];
-    rgb.insert(rgb.end(), {c.r, c.g, c.b});
+  // A key script may take thousands of shots: the rows and the packed data
+  // keep their buffers from one shot to the next.
+  constexpr std::size_t kRowBytes = 1 + kScreenWidth * 3;
+  static std::vector<std::uint8_t> rows(kRowBytes * kScreenHeight);
+  static std::string packed;
+  const Palette& palette = screen.palette();
+  const std::uint8_t* pixel = screen.raster().data();
+  std::uint8_t* out = rows.data();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    *out++ = 0;  // no filter
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const Rgb c = palette[*pixel++ & 15];
+      *out++ = c.r;
+      *out++ = c.g;
+      *out++ = c.b;
+    }
   }
-  return writePng(file, kScreenWidth, kScreenHeight, 3, rgb.data());
+  return writeRows(file, kScreenWidth, kScreenHeight, 3, rows, packed);
 }
 
 }  // namespace angulon

@@ -1,6 +1,8 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -24,6 +26,24 @@ void requireCoordinates(int x1, int y1, int x2, int y2, int colour, SourcePlace 
 }
 
 constexpr int kRowPixels = kScreenWidth * 14;  // pixels of one text row
+
+// The eight pixels of a glyph row as one 64-bit word, a byte a pixel in
+// memory order: 0xFF where the row's bit is set (bit 7 the leftmost pixel),
+// 0 elsewhere. A cell's row is then one AND with the colour in every byte.
+constexpr std::array<std::uint64_t, 256> kRowMasks = [] {
+  std::array<std::uint64_t, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    std::array<std::uint8_t, 8> row{};
+    for (int x = 0; x < 8; ++x) row[x] = (bits & (0x80 >> x)) ? 0xFF : 0;
+    masks[bits] = std::bit_cast<std::uint64_t>(row);
+  }
+  return masks;
+}();
+
+// The colour number in each of the eight bytes.
+constexpr std::uint64_t everyByte(std::uint8_t colour) {
+  return colour * 0x0101010101010101ull;
+}
 
 }  // namespace
 
@@ -74,7 +94,7 @@ void Screen::clearScreen() {
   changed();
 }
 
-void Screen::plot(int x, int y, std::uint8_t colour) {
+inline void Screen::plot(int x, int y, std::uint8_t colour) {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
   raster_[y * kScreenWidth + x] = colour;
 }
@@ -92,11 +112,23 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
   const int dx = x2 - x1;
   const int dy = y2 - y1;
   const int y_step = dy < 0 ? -1 : 1;
+  // Straight lines are spans filled directly, clipped to the screen.
   if (dx == 0) {
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
     if (x1 >= 0 && x1 < kScreenWidth) {
-      for (int y = top; y <= bottom; ++y) plot(x1, y, c);
+      std::uint8_t* p = &raster_[top * kScreenWidth + x1];
+      for (int y = top; y <= bottom; ++y, p += kScreenWidth) *p = c;
+    }
+    changed();
+    return;
+  }
+  if (dy == 0) {
+    const int left = std::max(x1, 0);
+    const int right = std::min(x2, kScreenWidth - 1);
+    if (y1 >= 0 && y1 < kScreenHeight && left <= right) {
+      std::memset(&raster_[y1 * kScreenWidth + left], c,
+                  static_cast<std::size_t>(right - left + 1));
     }
     changed();
     return;
@@ -142,9 +174,11 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, SourcePlace whe
   const int right = std::min(std::max(x1, x2), kScreenWidth - 1);
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
-  for (int y = top; y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x)
-      raster_[y * kScreenWidth + x] = static_cast<std::uint8_t>(colour);
+  if (left <= right) {
+    for (int y = top; y <= bottom; ++y) {
+      std::memset(&raster_[y * kScreenWidth + left], colour,
+                  static_cast<std::size_t>(right - left + 1));
+    }
   }
   changed();
 }
@@ -188,10 +222,10 @@ void Screen::setCursor(int row, int column) {
 void Screen::paintCell(int row, int column, std::uint8_t code, int colour) {
   const std::uint8_t* bits = glyph(code);
   std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
+  const std::uint64_t ink = everyByte(static_cast<std::uint8_t>(colour));
   for (int y = 0; y < 14; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      cell[y * kScreenWidth + x] = (bits[y] & (0x80 >> x)) ? static_cast<std::uint8_t>(colour) : 0;
-    }
+    const std::uint64_t pixels = kRowMasks[bits[y]] & ink;
+    std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
   changed();
 }
@@ -199,10 +233,12 @@ void Screen::paintCell(int row, int column, std::uint8_t code, int colour) {
 void Screen::xorCell(int row, int column, std::uint8_t code, int colour) {
   const std::uint8_t* bits = glyph(code);
   std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
+  const std::uint64_t ink = everyByte(static_cast<std::uint8_t>(colour));
   for (int y = 0; y < 14; ++y) {
-    for (int x = 0; x < 8; ++x) {
-      if (bits[y] & (0x80 >> x)) cell[y * kScreenWidth + x] ^= static_cast<std::uint8_t>(colour);
-    }
+    std::uint64_t pixels;
+    std::memcpy(&pixels, cell + y * kScreenWidth, sizeof pixels);
+    pixels ^= kRowMasks[bits[y]] & ink;
+    std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
   changed();
 }

@@ -61,15 +61,17 @@ class PackageTest : public testing::Test {
 
   // Starts `command` (a path, or a name looked up on PATH) from `cwd` with
   // the script piped into it.
+  // With `from_file` the script's file is standard input, not a pipe.
   Ended run(const std::string& command, const std::string& script, const fs::path& cwd = {},
-            const fs::path& path_first = {}) {
+            const fs::path& path_first = {}, bool from_file = false) {
     std::ofstream(file("script")) << script;
     std::string line = "cd " + quoted(cwd.empty() ? dir_.path().string() : cwd.string()) +
                        " && export ANGULON_DISPLAY=headless ANGULON_CLOCK=" + quoted(kClock);
     if (!path_first.empty())
       line += " && export PATH=" + quoted(path_first.string()) + ":\"$PATH\"";
-    line += " && cat " + quoted(file("script")) + " | " + command + " >" + quoted(file("stdout")) +
-            " 2>" + quoted(file("stderr"));
+    line += from_file ? " && " + command + " <" + quoted(file("script"))
+                      : " && cat " + quoted(file("script")) + " | " + command;
+    line += " >" + quoted(file("stdout")) + " 2>" + quoted(file("stderr"));
     const int status = std::system(line.c_str());
     EXPECT_TRUE(WIFEXITED(status)) << line;
     return Ended{WEXITSTATUS(status), fileText(file("stdout")), fileText(file("stderr"))};
@@ -169,9 +171,15 @@ TEST_F(PackageTest, MissingSolverGivesTheErrorReport) {
 TEST_F(PackageTest, SolverStartsWithTheRestOfTheScript) {
   const fs::path package = packageCopy();
   plantScript(package / "hypsolve.agn", "cat > " + quoted(file("rest").string()) + "; exit 7");
-  const Ended ended = run(quoted((package / "angulon").string()), "x1the rest{Esc}");
-  EXPECT_EQ(ended.status, 7);
-  EXPECT_EQ(fileText(file("rest")), "the rest{Esc}");
+  // From a pipe the programs take byte by byte; from a file they read ahead
+  // and give the rest back.
+  for (const bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "file" : "pipe");
+    const Ended ended =
+        run(quoted((package / "angulon").string()), "x1the rest{Esc}", {}, {}, from_file);
+    EXPECT_EQ(ended.status, 7);
+    EXPECT_EQ(fileText(file("rest")), "the rest{Esc}");
+  }
 }
 
 TEST_F(PackageTest, StartedThroughASymlinkOrFromPathRunsItsOwnFiles) {

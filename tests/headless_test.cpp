@@ -76,16 +76,22 @@ using test::fileText;
 using test::TempDir;
 const auto quoted = test::shellQuoted;
 
-// Runs a program file of the build with the script piped into it; the exit
-// status, and what it wrote to standard error.
+// How the script reaches standard input.
+enum class Stdin { kPipe, kFile };
+
+// Runs a program file of the build with the script piped into it (or its
+// file as standard input); the exit status, and what it wrote to standard
+// error.
 Ended runPiped(const TempDir& dir, const std::string& program, const std::string& script,
-               const std::string& clock = kClock) {
+               const std::string& clock = kClock, Stdin input = Stdin::kPipe) {
   const fs::path script_file = dir.path() / "script";
   const fs::path errors = dir.path() / "stderr";
   std::ofstream(script_file) << script;
-  const std::string command =
-      "cat " + quoted(script_file) + " | ANGULON_DISPLAY=headless ANGULON_CLOCK=" + quoted(clock) +
-      " " + quoted((fs::path(ANGULON_BIN_DIR) / program).string()) + " 2>" + quoted(errors);
+  const std::string run = "ANGULON_DISPLAY=headless ANGULON_CLOCK=" + quoted(clock) + " " +
+                          quoted((fs::path(ANGULON_BIN_DIR) / program).string());
+  const std::string command = (input == Stdin::kPipe ? "cat " + quoted(script_file) + " | " + run
+                                                     : run + " <" + quoted(script_file)) +
+                              " 2>" + quoted(errors);
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << command;
   return Ended{WEXITSTATUS(status), fileText(errors)};
@@ -320,6 +326,53 @@ TEST(KeyScript, TheRestOfStandardInputReachesTheNextProgram) {
   const test::ColourRaster shown = test::readShot(menu);
   EXPECT_EQ(test::checkText(shown, 3, 35, "MAIN  MENU", 15), "");
   EXPECT_EQ(test::checkText(shown, 5, 65, "09:05:10", 14), "");
+}
+
+// A script file as standard input is read in blocks and what a program did
+// not use is given back at each hand-over; the programs must see exactly
+// the keys they see from a pipe, read byte by byte. Line breaks (skipped)
+// push the second round past the first block of the file.
+TEST(KeyScript, AFileGivesTheSameScreensAsAPipeAcrossHandOvers) {
+  if (!fs::exists(fs::path(ANGULON_BIN_DIR) / "gensolve.agn")) GTEST_SKIP() << "no solvers";
+  const auto round = [](const fs::path& folder, const std::string& n) {
+    const auto shot = [&](const char* name) {
+      return "{Shot " + (folder / (name + n + ".png")).string() + "}";
+    };
+    return shot("menu") + "1" + shot("right") + "13{Enter}4{Enter}" + shot("solved") + "N{Enter}" +
+           "2" + "019{Enter}12{Enter}10{Enter}" + shot("oblique") + "N{Enter}" + shot("back");
+  };
+  const struct {
+    const char* what;
+    const char* tail;
+    int status;
+  } cases[] = {
+      {"to the farewell", "q", 0},
+      {"used up in a solver", "2013{Enter}", 3},
+      {"malformed in a solver", "1{Nonsense}", 2},
+  };
+  const std::vector<std::string> names = {"menu", "right", "solved", "oblique", "back"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir piped, filed;
+    const auto script = [&](const fs::path& folder) {
+      return "x" + round(folder, "1") + std::string(20000, '\n') + round(folder, "2") + c.tail;
+    };
+    const Ended from_pipe = runPiped(piped, "angulon", script(piped.path()));
+    const Ended from_file = runPiped(filed, "angulon", script(filed.path()), kClock, Stdin::kFile);
+    EXPECT_EQ(from_pipe.status, c.status) << from_pipe.error_output;
+    EXPECT_EQ(from_file.status, c.status) << from_file.error_output;
+    EXPECT_EQ(from_file.error_output, from_pipe.error_output);
+    for (const char* n : {"1", "2"}) {
+      for (const std::string& name : names) {
+        const std::string shot = name + n + ".png";
+        SCOPED_TRACE(shot);
+        ASSERT_TRUE(fs::exists(piped.path() / shot));
+        EXPECT_EQ(fileText(filed.path() / shot), fileText(piped.path() / shot));
+      }
+    }
+    EXPECT_EQ(test::checkText(test::readShot(filed.path() / "back2.png"), 3, 35, "MAIN  MENU", 15),
+              "");
+  }
 }
 
 TEST(KeyScript, ExitStatusesOfARealProgram) {

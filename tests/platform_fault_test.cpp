@@ -53,6 +53,7 @@ using test::screenText;
 
 const fs::path kBin = ANGULON_BIN_DIR;
 constexpr uid_t kNobody = 65534;
+constexpr const char* kWindowModuleFile = "angulon-window.so";
 
 using test::fileText;
 
@@ -302,6 +303,52 @@ TEST(HandOver, AFileThatIsNoProgramEndsWithAMessageAndStatus1) {
   EXPECT_NE(fileText(folder / "run.err").find("cannot start"), std::string::npos)
       << fileText(folder / "run.err");
 }
+
+// ---------------------------------------------------------------------------
+// A window that cannot be had. The fault arises inside the window module,
+// which carries its own copy of the C++ runtime, and must come back as the
+// program's message and status 2, not as an exception the program cannot
+// catch (which would abort it).
+
+struct WindowFault {
+  const char* what;
+  bool with_module;     // the module stands beside the program
+  const char* display;  // DISPLAY
+  const char* message;  // part of the message on standard error
+};
+
+void PrintTo(const WindowFault& fault, std::ostream* out) {
+  *out << fault.what;
+}
+
+class WindowFaults : public testing::TestWithParam<WindowFault> {};
+
+TEST_P(WindowFaults, EndWithTheMessageAndStatus2) {
+  const WindowFault& fault = GetParam();
+  if (!fs::exists(kBin / kWindowModuleFile)) GTEST_SKIP() << "built without the window back end";
+  Folder folder;
+  install(folder.path(), "angulon.agn");
+  if (fault.with_module) install(folder.path(), kWindowModuleFile);
+  Child child = start(folder / "angulon.agn",
+                      {"ANGULON_DISPLAY=window", std::string("DISPLAY=") + fault.display,
+                       "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
+                      Input::kDevNull, folder / "run");
+  const std::optional<int> status = finish(child);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << fileText(folder / "run.err");
+  EXPECT_EQ(WEXITSTATUS(*status), 2) << fileText(folder / "run.err");
+  EXPECT_NE(fileText(folder / "run.err").find(fault.message), std::string::npos)
+      << fileText(folder / "run.err");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoWindow, WindowFaults,
+    testing::Values(
+        // SDL cannot connect: the module raises the fault while it starts.
+        WindowFault{"NoXServerAtTheDisplay", true, ":65123", "cannot open a window"},
+        WindowFault{"AMalformedDisplay", true, "no display here", "cannot open a window"},
+        // Raised on the program's side: there is no module to load.
+        WindowFault{"NoModule", false, ":65123", "cannot load the window back end"}),
+    [](const testing::TestParamInfo<WindowFault>& p) { return std::string(p.param.what); });
 
 // ---------------------------------------------------------------------------
 // Standard input that ends, or was never there

@@ -1,8 +1,11 @@
 #include "console/backends/headless.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -95,8 +98,8 @@ long long civilMilliseconds(int y, int mo, int d, int h, int mi, int s, int ms) 
 
 }  // namespace
 
-HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock)
-    : script_(std::move(script)) {
+HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back)
+    : script_(std::move(script)), give_back_(std::move(give_back)) {
   if (clock.empty()) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -121,19 +124,66 @@ HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock)
   now_ = milliseconds(civilMilliseconds(y, mo, d, h, mi, s, hh * 10));
 }
 
+namespace {
+
+// Standard input as the key script. A regular file is read in blocks, and
+// what this program has not used is given back before it exits or hands
+// over: the file offset, which the next program inherits, moves back to the
+// first byte not used. Anything else (a pipe, a terminal) cannot be given
+// back and is read one byte at a time, so that no byte is taken that is not
+// used.
+class StandardInputScript {
+ public:
+  StandardInputScript() {
+    struct stat status;
+    blocks_ = ::fstat(STDIN_FILENO, &status) == 0 && S_ISREG(status.st_mode);
+  }
+
+  int next() {
+    if (!blocks_) return readByte();
+    if (position_ == length_) {
+      position_ = length_ = 0;
+      for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, block_.data(), block_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        length_ = static_cast<std::size_t>(n);
+        break;
+      }
+    }
+    return block_[position_++];
+  }
+
+  void giveBack() {
+    if (position_ == length_) return;
+    const auto unused = static_cast<off_t>(length_ - position_);
+    if (::lseek(STDIN_FILENO, -unused, SEEK_CUR) >= 0) position_ = length_ = 0;
+  }
+
+ private:
+  static int readByte() {
+    unsigned char byte;
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+      if (n == 1) return static_cast<int>(byte);
+      if (n < 0 && errno == EINTR) continue;
+      return -1;
+    }
+  }
+
+  bool blocks_ = false;
+  std::array<unsigned char, 16384> block_;
+  std::size_t position_ = 0;
+  std::size_t length_ = 0;
+};
+
+}  // namespace
+
 std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromStandardInput() {
   const char* clock = std::getenv("ANGULON_CLOCK");
-  return std::make_unique<HeadlessPlatform>(
-      [] {
-        unsigned char byte;
-        for (;;) {
-          const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-          if (n == 1) return static_cast<int>(byte);
-          if (n < 0 && errno == EINTR) continue;
-          return -1;
-        }
-      },
-      clock ? clock : "");
+  auto script = std::make_shared<StandardInputScript>();
+  return std::make_unique<HeadlessPlatform>([script] { return script->next(); }, clock ? clock : "",
+                                            [script] { script->giveBack(); });
 }
 
 std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromText(std::string script,
@@ -295,7 +345,16 @@ std::string HeadlessPlatform::clockSetting() const {
   return text;
 }
 
+HeadlessPlatform::~HeadlessPlatform() {
+  giveBack();
+}
+
+void HeadlessPlatform::giveBack() {
+  if (give_back_) give_back_();
+}
+
 void HeadlessPlatform::execProgram(const std::filesystem::path& file) {
+  giveBack();
   // The virtual clock carries over to the next program.
   ::setenv("ANGULON_CLOCK", clockSetting().c_str(), 1);
   std::fflush(nullptr);

@@ -25,12 +25,20 @@ class HeadlessPlatform : public Platform {
   // A byte of the script, or -1 at its end.
   using ByteSource = std::function<int()>;
 
+  // Gives the bytes read ahead but not used back to where the script comes
+  // from; called when the program ends or hands over.
+  using GiveBack = std::function<void()>;
+
   // `clock` is "YYYY-MM-DD HH:MM:SS.hh" in local time, or empty for now.
   // Throws PlatformExit (status 2) for a malformed clock setting.
-  HeadlessPlatform(ByteSource script, const std::string& clock);
+  HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back = {});
+  ~HeadlessPlatform() override;
+  HeadlessPlatform(const HeadlessPlatform&) = delete;
+  HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
-  // Reads the script from standard input one byte at a time, so that what
-  // this program does not use is left for the next one.
+  // Reads the script from standard input so that what this program does not
+  // use is left for the next one: a regular file in blocks, giving back the
+  // rest at the end, anything else one byte at a time.
   static std::unique_ptr<HeadlessPlatform> fromStandardInput();
   static std::unique_ptr<HeadlessPlatform> fromText(std::string script,
                                                     const std::string& clock = "");
@@ -45,7 +53,7 @@ class HeadlessPlatform : public Platform {
   std::chrono::milliseconds monotonicNow() override { return now_; }
   WallClock wallNow() override { return civilTime(now_); }
   void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
-  void restoreTextScreen() override {}
+  void restoreTextScreen() override { giveBack(); }
   void execProgram(const std::filesystem::path& file) override;
 
   int bells() const { return bells_; }
@@ -66,9 +74,11 @@ class HeadlessPlatform : public Platform {
   Item parseBraceItem(const std::string& name);
   char32_t readCharacter(int first);
   [[noreturn]] void fail(const std::string& what);
+  void giveBack();
   static WallClock civilTime(std::chrono::milliseconds since_epoch);
 
   ByteSource script_;
+  GiveBack give_back_;
   std::chrono::milliseconds now_{0};  // since 1970-01-01 00:00 local time
   std::chrono::milliseconds pending_wait_{0};
   const Screen* shown_ = nullptr;

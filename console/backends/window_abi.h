@@ -1,0 +1,70 @@
+#pragma once
+
+// The boundary between a program and the window module (angulon-window.so).
+// Each side carries its own copy of the C++ runtime (both link libstdc++ and
+// libgcc statically), so no exception may cross it: an exception thrown in
+// one copy is not caught by the other, and the process ends in
+// std::terminate. The module therefore offers plain C functions that catch
+// everything inside the module and give back a fault as a value; the
+// program's side (window_module.cpp) turns a fault back into the exception
+// it stands for.
+//
+// What crosses: the module's handle, Key and WallClock (plain structs), the
+// Screen (read only, through its inline accessors; both sides are built from
+// the same sources), C strings, and fault values.
+
+#include <cstdint>
+
+#include "console/platform.h"
+
+extern "C" {
+
+// A fault raised inside the module. `message` is allocated with malloc by
+// the module and released with free by the program (one C library serves
+// both); null for none.
+struct AngulonWindowFault {
+  enum Kind : int {
+    kNone = 0,
+    kPlatformExit = 1,    // PlatformExit{status, message}
+    kInputExhausted = 2,  // InputExhausted
+  };
+  int kind;
+  int status;
+  char* message;
+};
+
+// The module's calls. Each returns 0 when it went well and -1 with `fault`
+// filled in when the module raised one.
+struct AngulonWindowCalls {
+  // kWindowCallsVersion of the build the module belongs to; a module of
+  // another build is refused.
+  std::uint32_t version;
+  void* (*create)(AngulonWindowFault* fault);
+  void (*destroy)(void* window);
+  int (*present)(void* window, const angulon::Screen* screen, AngulonWindowFault* fault);
+  // `timeout_ms` below 0: no limit. `*got` is 1 with a key in `*key`, 0
+  // when the time ran out first.
+  int (*wait_key)(void* window, long long timeout_ms, angulon::Key* key, int* got,
+                  AngulonWindowFault* fault);
+  int (*discard_pending_keys)(void* window, AngulonWindowFault* fault);
+  int (*bell)(void* window, AngulonWindowFault* fault);
+  int (*monotonic_now)(void* window, long long* ms, AngulonWindowFault* fault);
+  int (*wall_now)(void* window, angulon::WallClock* now, AngulonWindowFault* fault);
+  int (*sleep_for)(void* window, long long ms, AngulonWindowFault* fault);
+  int (*restore_text_screen)(void* window, AngulonWindowFault* fault);
+  // Returns (0) only when the file could not be started, with errno set.
+  int (*exec_program)(void* window, const char* file, AngulonWindowFault* fault);
+};
+
+}  // extern "C"
+
+namespace angulon {
+
+// Raised with every change of the calls or of what crosses them.
+inline constexpr std::uint32_t kWindowCallsVersion = 1;
+
+// The module's one exported symbol: a function giving its calls.
+inline constexpr const char* kWindowCallsSymbol = "angulonWindowCalls";
+using WindowCallsEntry = const AngulonWindowCalls* (*)();
+
+}  // namespace angulon
