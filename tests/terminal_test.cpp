@@ -6,7 +6,7 @@
 
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
-#include "console/cp437.h"
+#include "console/keys.h"
 #include "console/screen.h"
 
 namespace angulon {

@@ -1,5 +1,6 @@
 #include "console/backends/window_keys.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>

@@ -10,6 +10,7 @@
 // {Wait MS} {Shot PATH}, {{ for "{". Items happen when the program next looks
 // for a key.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,11 +65,14 @@ class HeadlessPlatform : public Platform {
   };
   std::optional<Item> nextItem();
   Item parseBraceItem(const std::string& name);
+  // The next byte of the script, counted; -1 at its end.
+  int nextByte();
   char32_t readCharacter(int first);
   [[noreturn]] void fail(const std::string& what);
   static WallClock civilTime(std::chrono::milliseconds since_epoch);
 
   ByteSource script_;
+  std::size_t bytes_read_ = 0;        // of the script, by this program
   std::chrono::milliseconds now_{0};  // since 1970-01-01 00:00 local time
   std::chrono::milliseconds pending_wait_{0};
   const Screen* shown_ = nullptr;
