@@ -4,7 +4,7 @@
 // script, the clock is virtual, nothing is displayed. A {Shot PATH} item of
 // the script writes the screen as a PNG.
 //
-// The script is UTF-8; each character is the press of the key that types it
+// The script is strict UTF-8; each character is the press of the key that types it
 // (in code page 437), line breaks are skipped, and brace items name other
 // keys: {Enter} {Esc} {F1} {Ctrl+A} {Alt+X} {Shift} {Code N} {Scan N}
 // {Wait MS} {Shot PATH}, {{ for "{". Items happen when the program next looks
