@@ -568,6 +568,37 @@ TEST(TextGrid, OtherLowCodesPaintTheirGlyphs) {
   }
 }
 
+// A cell as 14 rows of "#" (set) and "." (colour 0).
+std::vector<std::string> cellPicture(const Screen& s, int row, int column) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 14; ++y) {
+    std::string line;
+    for (int x = 0; x < 8; ++x)
+      line += s.pixel((column - 1) * 8 + x, (row - 1) * 14 + y) ? '#' : '.';
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// Codes 16 and 17 are the solid triangles, not the arrows of 26 and 27.
+TEST(TextGrid, TrianglesOf16And17AreNotTheArrowsOf26And27) {
+  Screen s = graphicsScreen();
+  s.locate(1, 1);
+  s.writeText("\x10\x11\x1A\x1B");
+  const std::vector<std::string> right_triangle = {
+      "........", "........", "........", "#.......", "##......", "####....", "#####...",
+      "#######.", "#####...", "####....", "##......", "#.......", "........", "........",
+  };
+  const std::vector<std::string> left_triangle = {
+      "........", "........", "........", "......#.", ".....##.", "...####.", "..#####.",
+      "#######.", "..#####.", "...####.", ".....##.", "......#.", "........", "........",
+  };
+  EXPECT_EQ(cellPicture(s, 1, 1), right_triangle);
+  EXPECT_EQ(cellPicture(s, 1, 2), left_triangle);
+  EXPECT_NE(cellPicture(s, 1, 3), right_triangle);
+  EXPECT_NE(cellPicture(s, 1, 4), left_triangle);
+}
+
 TEST(TextGrid, BeepLeavesScreenAndCursor) {
   int bells = 0;
   Screen s([&bells] { ++bells; });
