@@ -3,6 +3,7 @@
 #include <map>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace angulon {
 

@@ -18,7 +18,4 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
 // A text of code page 437 codes as UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 
-// Appends the UTF-8 form of a character.
-void appendUtf8(std::string& out, char32_t ch);
-
 }  // namespace angulon

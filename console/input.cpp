@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/error.h"
+#include "console/keys.h"
 
 namespace angulon {
 namespace {
@@ -18,21 +19,6 @@ constexpr std::size_t kLongestEntry = 255;
 
 constexpr std::uint8_t kOverwriteCursor = 219;  // full block
 constexpr std::uint8_t kInsertCursor = 220;     // lower half block
-
-// Scan codes of the extended keys the editor knows.
-namespace scan {
-constexpr int kHome = 71;
-constexpr int kLeft = 75;
-constexpr int kRight = 77;
-constexpr int kEnd = 79;
-constexpr int kInsert = 82;
-constexpr int kDelete = 83;
-constexpr int kCtrlLeft = 115;
-constexpr int kCtrlRight = 116;
-constexpr int kCtrlEnd = 117;
-constexpr int kF11 = 133;
-constexpr int kF12 = 134;
-}  // namespace scan
 
 // What a key does to the entry.
 enum class Action {
@@ -111,8 +97,8 @@ Action characterAction(std::uint8_t code) {
   }
 }
 
-Action extendedAction(std::uint8_t scan) {
-  switch (scan) {
+Action extendedAction(std::uint8_t scan_code) {
+  switch (scan_code) {
     case scan::kHome:
       return Action::kHome;
     case scan::kLeft:
@@ -137,7 +123,7 @@ Action extendedAction(std::uint8_t scan) {
     default:
       // F1-F10 are ignored; every other extended key (cursor up and down, the
       // page keys, Ctrl-Home, Shift-Tab, Alt with a letter, ...) only beeps.
-      return scan >= 59 && scan <= 68 ? Action::kIgnore : Action::kBeep;
+      return scan_code >= scan::kF1 && scan_code <= scan::kF10 ? Action::kIgnore : Action::kBeep;
   }
 }
 

@@ -20,23 +20,11 @@
 #include <optional>
 #include <string>
 
+#include "console/keys.h"
+
 namespace angulon {
 
 class Screen;
-
-// A key as the programs see it.
-struct Key {
-  enum class Kind : std::uint8_t {
-    kCharacter,  // `code` is the code page 437 code 1-255
-    kExtended,   // `code` is the scan code (set 1)
-    kModifier,   // Shift, Ctrl or Alt pressed alone: ends a pause, nothing else
-    kBreak,      // Ctrl-Break
-  };
-  Kind kind;
-  std::uint8_t code = 0;
-
-  friend bool operator==(Key, Key) = default;
-};
 
 // The date and time of day, in local time.
 struct WallClock {

@@ -214,14 +214,32 @@ void Screen::setColour(int foreground, std::optional<int> background, SourcePlac
   }
 }
 
-void Screen::setCursor(int row, int column) {
+void Screen::setCursor(int row, int column, SourcePlace where) {
+  if (row < 1 || row > kTextRows || column < 1 || column > kPendingWrapColumn) {
+    throw BasicError(message::kIllegalFunctionCall, where);
+  }
   row_ = row;
   column_ = column;
 }
 
-void Screen::paintCell(int row, int column, std::uint8_t code, int colour) {
+std::uint8_t Screen::pixel(int x, int y, SourcePlace where) const {
+  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
+    throw BasicError(message::kIllegalFunctionCall, where);
+  }
+  return raster_[y * kScreenWidth + x];
+}
+
+std::uint8_t* Screen::cellPixels(int row, int column, int colour, const SourcePlace& where) {
+  if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns || colour < 0 ||
+      colour > 15) {
+    throw BasicError(message::kIllegalFunctionCall, where);
+  }
+  return &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
+}
+
+void Screen::paintCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
   const std::uint8_t* bits = glyph(code);
-  std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
+  std::uint8_t* cell = cellPixels(row, column, colour, where);
   const std::uint64_t ink = everyByte(static_cast<std::uint8_t>(colour));
   for (int y = 0; y < 14; ++y) {
     const std::uint64_t pixels = kRowMasks[bits[y]] & ink;
@@ -230,9 +248,9 @@ void Screen::paintCell(int row, int column, std::uint8_t code, int colour) {
   changed();
 }
 
-void Screen::xorCell(int row, int column, std::uint8_t code, int colour) {
+void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
   const std::uint8_t* bits = glyph(code);
-  std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
+  std::uint8_t* cell = cellPixels(row, column, colour, where);
   const std::uint64_t ink = everyByte(static_cast<std::uint8_t>(colour));
   for (int y = 0; y < 14; ++y) {
     std::uint64_t pixels;

@@ -96,19 +96,26 @@ class Screen {
   void writeText(std::string_view text);
   void newLine();
 
-  // Cell operations for line input and the reports.
-  void paintCell(int row, int column, std::uint8_t code, int colour);
+  // Cell operations for line input and the reports. A cell outside the
+  // grid (row 1-25, column 1-80) or a colour outside 0-15 raises "Illegal
+  // function call", and nothing is drawn.
+  void paintCell(int row, int column, std::uint8_t code, int colour,
+                 SourcePlace where = SourcePlace::current());
   // Exclusive-or of a glyph's set pixels with the colour.
-  void xorCell(int row, int column, std::uint8_t code, int colour);
+  void xorCell(int row, int column, std::uint8_t code, int colour,
+               SourcePlace where = SourcePlace::current());
   // Moves every pixel row of the screen up by one text row (all 25 rows).
   void scrollWholeScreen();
-  void setCursor(int row, int column);
+  // Puts the cursor anywhere it can stand: row 1-25, column 1-81 (the
+  // pending-wrap column); elsewhere "Illegal function call".
+  void setCursor(int row, int column, SourcePlace where = SourcePlace::current());
 
   bool graphics() const { return graphics_; }
   int row() const { return row_; }
   int column() const { return column_; }
   int colour() const { return colour_; }
-  std::uint8_t pixel(int x, int y) const { return raster_[y * kScreenWidth + x]; }
+  // The colour number of a pixel; outside the screen "Illegal function call".
+  std::uint8_t pixel(int x, int y, SourcePlace where = SourcePlace::current()) const;
   const Raster& raster() const { return raster_; }
   const Palette& palette() const { return palette_; }
   // Grows with every change of what the screen shows.
@@ -117,6 +124,9 @@ class Screen {
  private:
   void plot(int x, int y, std::uint8_t colour);
   void paintCharacter(std::uint8_t code);
+  // The first pixel of a cell on the grid, after the cell and colour are
+  // checked.
+  std::uint8_t* cellPixels(int row, int column, int colour, const SourcePlace& where);
   void itemFit(std::size_t length);
   void changed() { ++generation_; }
 

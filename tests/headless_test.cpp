@@ -256,6 +256,34 @@ TEST(KeyScript, BadScriptsEndWithStatus2AndAMessage) {
   }
 }
 
+TEST(KeyScript, InvalidUtf8AndOddItemsAreNamedExactly) {
+  const struct {
+    std::string script;
+    std::string message;
+  } cases[] = {
+      // The byte named is the first that no character can have there,
+      // counted from 1.
+      {"ab\xC1\x81", "the script is not valid UTF-8 at byte 3 (0xC1)"},
+      {"\xE0\x81\x81", "the script is not valid UTF-8 at byte 2 (0x81)"},
+      {"x\xED\xA0\x80", "the script is not valid UTF-8 at byte 3 (0xA0)"},
+      {"\xF4\x90\x80\x80", "the script is not valid UTF-8 at byte 2 (0x90)"},
+      {"{Wait 5}\x80", "the script is not valid UTF-8 at byte 9 (0x80)"},
+      {"\xFF", "the script is not valid UTF-8 at byte 1 (0xFF)"},
+      {"ab\xE2\x96", "the script is not valid UTF-8: it ends inside a character after byte 4"},
+      // Inside a brace item as well.
+      {"{Shot \xC1\x81.png}", "the script is not valid UTF-8 at byte 7 (0xC1)"},
+      // Control characters in an item are shown, not sent.
+      {"{Code\0 1}"s, "unknown item {Code\\x00 1}"},
+      {"{a\x1B[31m}", "unknown item {a\\x1B[31m}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Ended ended = runBody(c.script, pollForever);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.error_output, "angulon: key script: " + c.message + "\n");
+  }
+}
+
 TEST(KeyScript, UsedUpAtAKeyReadEndsWithStatus3) {
   const struct {
     const char* what;

@@ -1,3 +1,5 @@
+#include "console/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,6 +189,71 @@ TEST(UpperCase, ChangesOnlyTheLetters) {
   EXPECT_EQ(upperCase("q"), "Q");
   EXPECT_EQ(upperCase("\0q"s), "\0Q"s);
   EXPECT_EQ(upperCase(""), "");
+}
+
+TEST(Utf8, StrictDecodingOfTheFirstCharacter) {
+  using Status = Utf8Step::Status;
+  const struct {
+    const char* what;
+    std::string bytes;
+    Utf8Step expected;
+  } cases[] = {
+      // The first and last character of each length, and a character with
+      // more bytes after it.
+      {"NUL", "\0"s, {Status::kCharacter, 0x00, 1}},
+      {"DEL", "\x7F", {Status::kCharacter, 0x7F, 1}},
+      {"U+0080", "\xC2\x80", {Status::kCharacter, 0x80, 2}},
+      {"U+07FF", "\xDF\xBF", {Status::kCharacter, 0x7FF, 2}},
+      {"U+0800", "\xE0\xA0\x80", {Status::kCharacter, 0x800, 3}},
+      {"U+D7FF", "\xED\x9F\xBF", {Status::kCharacter, 0xD7FF, 3}},
+      {"U+E000", "\xEE\x80\x80", {Status::kCharacter, 0xE000, 3}},
+      {"U+FFFF", "\xEF\xBF\xBF", {Status::kCharacter, 0xFFFF, 3}},
+      {"U+10000", "\xF0\x90\x80\x80", {Status::kCharacter, 0x10000, 4}},
+      {"U+10FFFF", "\xF4\x8F\xBF\xBF", {Status::kCharacter, 0x10FFFF, 4}},
+      {"U+25B6 and more", "\xE2\x96\xB6xy", {Status::kCharacter, 0x25B6, 3}},
+      // Overlong forms.
+      {"overlong NUL", "\xC0\x80", {Status::kInvalid, 0, 1}},
+      {"overlong A in two bytes", "\xC1\x81", {Status::kInvalid, 0, 1}},
+      {"overlong A in three bytes", "\xE0\x81\x81", {Status::kInvalid, 0, 1}},
+      {"overlong U+07FF", "\xE0\x9F\xBF", {Status::kInvalid, 0, 1}},
+      {"overlong U+FFFF", "\xF0\x8F\xBF\xBF", {Status::kInvalid, 0, 1}},
+      // Surrogates, and beyond U+10FFFF.
+      {"U+D800", "\xED\xA0\x80", {Status::kInvalid, 0, 1}},
+      {"U+DFFF", "\xED\xBF\xBF", {Status::kInvalid, 0, 1}},
+      {"U+110000", "\xF4\x90\x80\x80", {Status::kInvalid, 0, 1}},
+      {"lead F5", "\xF5\x80\x80\x80", {Status::kInvalid, 0, 1}},
+      {"FF", "\xFF", {Status::kInvalid, 0, 1}},
+      // A continuation byte alone, and beginnings broken off by another
+      // byte: the beginning is dropped, the byte starts afresh.
+      {"continuation alone", "\x80", {Status::kInvalid, 0, 1}},
+      {"two of three bytes, then A", "\xE2\x82"s + "A", {Status::kInvalid, 0, 2}},
+      {"three of four bytes, then A", "\xF0\x9F\x98"s + "A", {Status::kInvalid, 0, 3}},
+      {"a lead byte, then a lead byte", "\xC3\xC3\xA9", {Status::kInvalid, 0, 1}},
+      // Valid beginnings wait for more.
+      {"nothing", "", {Status::kIncomplete, 0, 0}},
+      {"one of two bytes", "\xC3", {Status::kIncomplete, 0, 0}},
+      {"E0 alone", "\xE0", {Status::kIncomplete, 0, 0}},
+      {"two of three bytes", "\xE0\xA0", {Status::kIncomplete, 0, 0}},
+      {"three of four bytes", "\xF4\x8F\xBF", {Status::kIncomplete, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Utf8Step got = decodeUtf8(c.bytes);
+    EXPECT_EQ(got.status, c.expected.status);
+    EXPECT_EQ(static_cast<unsigned>(got.ch), static_cast<unsigned>(c.expected.ch));
+    EXPECT_EQ(got.length, c.expected.length);
+  }
+}
+
+TEST(Utf8, EveryCharacterDecodesAsItIsEncoded) {
+  for (char32_t ch = 0; ch <= 0x10FFFF; ++ch) {
+    if (ch >= 0xD800 && ch <= 0xDFFF) continue;
+    std::string bytes;
+    appendUtf8(bytes, ch);
+    const Utf8Step got = decodeUtf8(bytes);
+    ASSERT_EQ(got, (Utf8Step{Utf8Step::Status::kCharacter, ch, bytes.size()}))
+        << "U+" << std::hex << static_cast<unsigned>(ch);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -410,6 +411,82 @@ TEST(ScreenArguments, SetColour) {
   }
 }
 
+// Every operation that takes a place on the screen, at and beyond the edges
+// of what it accepts: inside, it acts (clipping what lies off the screen);
+// outside, it raises "Illegal function call" and leaves screen and cursor as
+// they were. AddressSanitizer sees any write outside the raster.
+TEST(ScreenArguments, EveryPlaceOperationAtAndBeyondItsEdges) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  const struct {
+    const char* what;
+    std::function<void(Screen&)> call;
+    bool valid;
+  } cases[] = {
+      {"paintCell 1, 1", [](Screen& s) { s.paintCell(1, 1, 'A', 15); }, true},
+      {"paintCell 25, 80", [](Screen& s) { s.paintCell(25, 80, 'A', 0); }, true},
+      {"paintCell 26, 1", [](Screen& s) { s.paintCell(26, 1, 'A', 15); }, false},
+      {"paintCell 0, 1", [](Screen& s) { s.paintCell(0, 1, 'A', 15); }, false},
+      {"paintCell 1, 81", [](Screen& s) { s.paintCell(1, 81, 'A', 15); }, false},
+      {"paintCell 1, 0", [](Screen& s) { s.paintCell(1, 0, 'A', 15); }, false},
+      {"paintCell -1, -1", [](Screen& s) { s.paintCell(-1, -1, 'A', 15); }, false},
+      {"paintCell max, 1", [](Screen& s) { s.paintCell(kMax, 1, 'A', 15); }, false},
+      {"paintCell 1, min", [](Screen& s) { s.paintCell(1, kMin, 'A', 15); }, false},
+      {"paintCell colour 16", [](Screen& s) { s.paintCell(1, 1, 'A', 16); }, false},
+      {"paintCell colour -1", [](Screen& s) { s.paintCell(1, 1, 'A', -1); }, false},
+      {"xorCell 25, 80", [](Screen& s) { s.xorCell(25, 80, 219, 15); }, true},
+      {"xorCell 26, 80", [](Screen& s) { s.xorCell(26, 80, 219, 15); }, false},
+      {"xorCell 25, 81", [](Screen& s) { s.xorCell(25, 81, 219, 15); }, false},
+      {"xorCell 0, 0", [](Screen& s) { s.xorCell(0, 0, 219, 15); }, false},
+      {"xorCell colour 255", [](Screen& s) { s.xorCell(1, 1, 219, 255); }, false},
+      {"setCursor 25, 81", [](Screen& s) { s.setCursor(25, 81); }, true},
+      {"setCursor 1, 1", [](Screen& s) { s.setCursor(1, 1); }, true},
+      {"setCursor 26, 1", [](Screen& s) { s.setCursor(26, 1); }, false},
+      {"setCursor 0, 1", [](Screen& s) { s.setCursor(0, 1); }, false},
+      {"setCursor 1, 82", [](Screen& s) { s.setCursor(1, 82); }, false},
+      {"setCursor 1, 0", [](Screen& s) { s.setCursor(1, 0); }, false},
+      {"pixel 639, 349", [](Screen& s) { s.pixel(639, 349); }, true},
+      {"pixel 640, 0", [](Screen& s) { s.pixel(640, 0); }, false},
+      {"pixel 0, 350", [](Screen& s) { s.pixel(0, 350); }, false},
+      {"pixel -1, 0", [](Screen& s) { s.pixel(-1, 0); }, false},
+      {"pixel 0, min", [](Screen& s) { s.pixel(0, kMin); }, false},
+      {"drawLine corner to corner of the 16-bit plane",
+       [](Screen& s) { s.drawLine(-32768, -32768, 32767, 32767, 4); }, true},
+      {"drawLine 32768", [](Screen& s) { s.drawLine(0, 0, 32768, 0, 4); }, false},
+      {"drawBox over the whole 16-bit plane",
+       [](Screen& s) { s.drawBox(-32768, -32768, 32767, 32767, 4); }, true},
+      {"drawBox -32769", [](Screen& s) { s.drawBox(-32769, 0, 5, 5, 4); }, false},
+      {"drawBox colour 16", [](Screen& s) { s.drawBox(0, 0, 5, 5, 16); }, false},
+      {"fillBox over the whole 16-bit plane",
+       [](Screen& s) { s.fillBox(32767, 32767, -32768, -32768, 4); }, true},
+      {"fillBox min", [](Screen& s) { s.fillBox(kMin, 0, 5, 5, 4); }, false},
+      {"fillBox colour -1", [](Screen& s) { s.fillBox(0, 0, 5, 5, -1); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s = graphicsScreen();
+    s.fillBox(0, 0, 639, 349, 6);
+    s.locate(10, 20);
+    const Raster before = s.raster();
+    const std::string error = errorOf([&] { c.call(s); });
+    EXPECT_EQ(error, c.valid ? "" : "Illegal function call");
+    if (!c.valid) {
+      EXPECT_TRUE(s.raster() == before);
+      EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(10, 20));
+    }
+  }
+}
+
+// The cursor put in the pending-wrap column of row 25 (where the line editor
+// can leave it) wraps the next character onto row 24, which scrolls.
+TEST(ScreenArguments, WritingFromTheLastPlaceOfTheCursorStaysOnTheGrid) {
+  Screen s = graphicsScreen();
+  s.setCursor(25, kPendingWrapColumn);
+  s.writeText("xy");
+  EXPECT_EQ(std::pair(s.row(), s.column()), std::pair(24, 3));
+  EXPECT_EQ(rowText(s, 24), "xy");
+}
+
 TEST(TextGrid, ControlCharacters) {
   const struct {
     int code;
@@ -489,6 +566,37 @@ TEST(TextGrid, OtherLowCodesPaintTheirGlyphs) {
     EXPECT_TRUE(cellIsGlyph(s, 2, 1, static_cast<std::uint8_t>(code), 11));
     EXPECT_EQ(bells, 0);
   }
+}
+
+// A cell as 14 rows of "#" (set) and "." (colour 0).
+std::vector<std::string> cellPicture(const Screen& s, int row, int column) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < 14; ++y) {
+    std::string line;
+    for (int x = 0; x < 8; ++x)
+      line += s.pixel((column - 1) * 8 + x, (row - 1) * 14 + y) ? '#' : '.';
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// Codes 16 and 17 are the solid triangles, not the arrows of 26 and 27.
+TEST(TextGrid, TrianglesOf16And17AreNotTheArrowsOf26And27) {
+  Screen s = graphicsScreen();
+  s.locate(1, 1);
+  s.writeText("\x10\x11\x1A\x1B");
+  const std::vector<std::string> right_triangle = {
+      "........", "........", "........", "#.......", "##......", "####....", "#####...",
+      "#######.", "#####...", "####....", "##......", "#.......", "........", "........",
+  };
+  const std::vector<std::string> left_triangle = {
+      "........", "........", "........", "......#.", ".....##.", "...####.", "..#####.",
+      "#######.", "..#####.", "...####.", ".....##.", "......#.", "........", "........",
+  };
+  EXPECT_EQ(cellPicture(s, 1, 1), right_triangle);
+  EXPECT_EQ(cellPicture(s, 1, 2), left_triangle);
+  EXPECT_NE(cellPicture(s, 1, 3), right_triangle);
+  EXPECT_NE(cellPicture(s, 1, 4), left_triangle);
 }
 
 TEST(TextGrid, BeepLeavesScreenAndCursor) {

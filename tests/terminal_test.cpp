@@ -6,7 +6,7 @@
 
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
-#include "console/cp437.h"
+#include "console/keys.h"
 #include "console/screen.h"
 
 namespace angulon {
@@ -81,6 +81,14 @@ TEST(TerminalKeys, Characters) {
         "b"},
        {ch('a'), ch('b')}},
       {"an unfinished character is dropped at the pause", {"\xce", kPause, "b"}, {ch('b')}},
+      // The strict decoder of the key scripts and the window: an overlong
+      // "A" is no character, and the byte after a broken beginning starts
+      // afresh.
+      {"overlong forms are dropped", {"\xc1\x81\xe0\x81\x81x"}, {ch('x')}},
+      {"a broken beginning leaves the next character whole",
+       {"\xe2\x82"
+        "A"},
+       {ch('A')}},
   });
 }
 

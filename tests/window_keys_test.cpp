@@ -1,5 +1,6 @@
 #include "console/backends/window_keys.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -184,6 +185,10 @@ TEST(WindowKeys, TextEventsTypeCodePage437Characters) {
   EXPECT_EQ(textCodes("\xFF\xA9"
                       "b"),
             (std::vector<int>{'b'}));
+  // Overlong forms of "A" and a surrogate are no characters.
+  EXPECT_EQ(textCodes("\xC1\x81\xE0\x81\x81\xED\xA0\x80"
+                      "c"),
+            (std::vector<int>{'c'}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Builds the code page 437 glyph table of the programs from console fonts in
 // PSF1 form (gzipped or plain): each code's glyph is the one the font lists
 // for the code's Unicode character; codes the first font lacks are taken from
-// the second.
+// the second, and the few that no font gives rightly are drawn here.
 //
 //   fontgen OUT.cpp PRIMARY.psf[.gz] [FALLBACK.psf[.gz]]
 
@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,6 +98,19 @@ std::optional<PsfFont> loadFont(const std::string& path) {
   return font;
 }
 
+// The glyphs drawn here, which win over the fonts'. The console fonts give
+// the solid triangles U+25B6 and U+25C0 (codes 16 and 17) their arrows
+// U+2192 and U+2190 (codes 26 and 27); these are the triangles, centred on
+// the arrows' shaft row and as wide as a full glyph (columns 0-6).
+struct DrawnGlyph {
+  char32_t ch;
+  std::uint8_t rows[14];
+};
+constexpr DrawnGlyph kDrawnGlyphs[] = {
+    {0x25B6, {0, 0, 0, 0x80, 0xC0, 0xF0, 0xF8, 0xFE, 0xF8, 0xF0, 0xC0, 0x80, 0, 0}},
+    {0x25C0, {0, 0, 0, 0x02, 0x06, 0x1E, 0x3E, 0xFE, 0x3E, 0x1E, 0x06, 0x02, 0, 0}},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,10 +131,16 @@ int main(int argc, char** argv) {
   for (int code = 0; code < 256; ++code) {
     const char32_t u = angulon::cp437ToUnicode(static_cast<std::uint8_t>(code));
     const std::vector<std::uint8_t>* bits = nullptr;
-    for (const auto& font : fonts) {
-      if (auto it = font.index.find(u); it != font.index.end()) {
-        bits = &font.glyphs[it->second];
-        break;
+    std::vector<std::uint8_t> drawn;
+    for (const DrawnGlyph& d : kDrawnGlyphs) {
+      if (d.ch == u) {
+        drawn.assign(std::begin(d.rows), std::end(d.rows));
+        bits = &drawn;
+      }
+    }
+    for (std::size_t f = 0; f < fonts.size() && bits == nullptr; ++f) {
+      if (auto it = fonts[f].index.find(u); it != fonts[f].index.end()) {
+        bits = &fonts[f].glyphs[it->second];
       }
     }
     std::vector<std::uint8_t> blank(14, 0);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 #include "console/png.h"
 #include "console/screen.h"
 
@@ -26,57 +27,64 @@ std::string lower(std::string s) {
   return s;
 }
 
-Key character(int code) {
-  return Key{Key::Kind::kCharacter, static_cast<std::uint8_t>(code)};
-}
-Key extended(int scan) {
-  return Key{Key::Kind::kExtended, static_cast<std::uint8_t>(scan)};
-}
-
+// The names of the brace items that press a key.
 const std::map<std::string, Key>& namedKeys() {
   static const std::map<std::string, Key> keys = [] {
     std::map<std::string, Key> k = {
-        {"enter", character(13)},
-        {"esc", character(27)},
-        {"tab", character(9)},
-        {"backspace", character(8)},
-        {"delete", extended(83)},
-        {"insert", extended(82)},
-        {"home", extended(71)},
-        {"end", extended(79)},
-        {"pgup", extended(73)},
-        {"pgdn", extended(81)},
-        {"up", extended(72)},
-        {"down", extended(80)},
-        {"left", extended(75)},
-        {"right", extended(77)},
-        {"f11", extended(133)},
-        {"f12", extended(134)},
-        {"ctrl+left", extended(115)},
-        {"ctrl+right", extended(116)},
-        {"ctrl+home", extended(119)},
-        {"ctrl+end", extended(117)},
-        {"ctrl+pgdn", extended(118)},
-        {"ctrl+enter", character(10)},
-        {"shift+tab", extended(15)},
-        {"ctrl+break", Key{Key::Kind::kBreak, 0}},
-        {"shift", Key{Key::Kind::kModifier, 0}},
-        {"ctrl", Key{Key::Kind::kModifier, 1}},
-        {"alt", Key{Key::Kind::kModifier, 2}},
+        {"enter", characterKey(code::kEnter)},
+        {"esc", characterKey(code::kEsc)},
+        {"tab", characterKey(code::kTab)},
+        {"backspace", characterKey(code::kBackspace)},
+        {"ctrl+enter", characterKey(code::kCtrlEnter)},
+        {"shift+tab", extendedKey(scan::kShiftTab)},
+        {"ctrl+break", breakKey()},
+        {"shift", modifierKey(Modifier::kShift)},
+        {"ctrl", modifierKey(Modifier::kCtrl)},
+        {"alt", modifierKey(Modifier::kAlt)},
     };
-    for (int f = 1; f <= 10; ++f) k[std::string("f").append(std::to_string(f))] = extended(58 + f);
-    for (char c = 'a'; c <= 'z'; ++c) k[std::string("ctrl+") + c] = character(c - 'a' + 1);
-    // Alt with a letter gives the letter key's scan code.
-    const std::string rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    const int first_scan[] = {16, 30, 44};
-    for (int r = 0; r < 3; ++r) {
-      for (std::size_t i = 0; i < rows[r].size(); ++i) {
-        k[std::string("alt+") + rows[r][i]] = extended(first_scan[r] + static_cast<int>(i));
-      }
+    const struct {
+      const char* name;
+      CursorKey key;
+      bool with_ctrl;  // whether {Ctrl+NAME} is an item too
+    } cursor_keys[] = {
+        {"delete", CursorKey::kDelete, false}, {"insert", CursorKey::kInsert, false},
+        {"home", CursorKey::kHome, true},      {"end", CursorKey::kEnd, true},
+        {"pgup", CursorKey::kPageUp, false},   {"pgdn", CursorKey::kPageDown, true},
+        {"up", CursorKey::kUp, false},         {"down", CursorKey::kDown, false},
+        {"left", CursorKey::kLeft, true},      {"right", CursorKey::kRight, true},
+    };
+    for (const auto& c : cursor_keys) {
+      k[c.name] = extendedKey(cursorScans(c.key).plain);
+      if (c.with_ctrl) k[std::string("ctrl+") + c.name] = extendedKey(cursorScans(c.key).ctrl);
+    }
+    for (int f = 1; f <= 12; ++f) {
+      k[std::string("f").append(std::to_string(f))] = extendedKey(functionScans(f).plain);
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+      k[std::string("ctrl+") + c] = characterKey(*ctrlCode(c));
+      k[std::string("alt+") + c] = extendedKey(*altScan(c));
     }
     return k;
   }();
   return keys;
+}
+
+// A brace item's text for a message: control characters as \xNN, so that
+// none of them (a NUL least of all) cuts the message short or acts on the
+// terminal it is written to.
+std::string shownItem(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::optional<long long> parseNumber(const std::string& text) {
@@ -202,29 +210,33 @@ void HeadlessPlatform::fail(const std::string& what) {
   throw PlatformExit{2, "angulon: key script: " + what};
 }
 
+int HeadlessPlatform::nextByte() {
+  const int b = script_();
+  if (b >= 0) ++bytes_read_;
+  return b;
+}
+
+// The bytes are read one at a time and judged as they come, so that the
+// byte named in the message is the first one that no character can have
+// there.
 char32_t HeadlessPlatform::readCharacter(int first) {
-  int extra = 0;
-  char32_t ch = 0;
-  if (first < 0x80) {
-    return static_cast<char32_t>(first);
-  } else if ((first & 0xE0) == 0xC0) {
-    extra = 1;
-    ch = first & 0x1F;
-  } else if ((first & 0xF0) == 0xE0) {
-    extra = 2;
-    ch = first & 0x0F;
-  } else if ((first & 0xF8) == 0xF0) {
-    extra = 3;
-    ch = first & 0x07;
-  } else {
-    fail("the script is not valid UTF-8");
+  std::string bytes(1, static_cast<char>(first));
+  for (;;) {
+    const Utf8Step step = decodeUtf8(bytes);
+    if (step.status == Utf8Step::Status::kCharacter) return step.ch;
+    if (step.status == Utf8Step::Status::kInvalid) {
+      char text[80];
+      std::snprintf(text, sizeof text, "the script is not valid UTF-8 at byte %zu (0x%02X)",
+                    bytes_read_, static_cast<unsigned>(static_cast<unsigned char>(bytes.back())));
+      fail(text);
+    }
+    const int b = nextByte();
+    if (b < 0) {
+      fail("the script is not valid UTF-8: it ends inside a character after byte " +
+           std::to_string(bytes_read_));
+    }
+    bytes += static_cast<char>(b);
   }
-  for (int i = 0; i < extra; ++i) {
-    const int b = script_();
-    if (b < 0 || (b & 0xC0) != 0x80) fail("the script is not valid UTF-8");
-    ch = (ch << 6) | (b & 0x3F);
-  }
-  return ch;
 }
 
 HeadlessPlatform::Item HeadlessPlatform::parseBraceItem(const std::string& name) {
@@ -239,30 +251,30 @@ HeadlessPlatform::Item HeadlessPlatform::parseBraceItem(const std::string& name)
     if (verb == "shot" && !argument.empty()) return Item{Item::Kind::kShot, {}, {}, argument};
     const auto number = parseNumber(argument);
     if (number && verb == "code" && *number >= 1 && *number <= 255) {
-      return Item{Item::Kind::kKey, character(static_cast<int>(*number)), {}, {}};
+      return Item{Item::Kind::kKey, characterKey(static_cast<int>(*number)), {}, {}};
     }
     if (number && verb == "scan" && *number <= 255) {
-      return Item{Item::Kind::kKey, extended(static_cast<int>(*number)), {}, {}};
+      return Item{Item::Kind::kKey, extendedKey(static_cast<int>(*number)), {}, {}};
     }
     if (number && verb == "wait") return Item{Item::Kind::kWait, {}, milliseconds(*number), {}};
   }
-  fail("unknown item {" + name + "}");
+  fail("unknown item {" + shownItem(name) + "}");
 }
 
 std::optional<HeadlessPlatform::Item> HeadlessPlatform::nextItem() {
   for (;;) {
-    const int b = script_();
+    const int b = nextByte();
     if (b < 0) return std::nullopt;
     if (b == '\n' || b == '\r') continue;
     if (b == '{') {
-      int c = script_();
-      if (c == '{') return Item{Item::Kind::kKey, character('{'), {}, {}};
+      int c = nextByte();
+      if (c == '{') return Item{Item::Kind::kKey, characterKey('{'), {}, {}};
       std::string name;
       while (c != '}') {
         if (c < 0) fail("an item is not closed with \"}\"");
         if (name.size() > 4096) fail("an item is too long");
-        name += static_cast<char>(c);
-        c = script_();
+        appendUtf8(name, readCharacter(c));
+        c = nextByte();
       }
       return parseBraceItem(name);
     }
@@ -274,7 +286,7 @@ std::optional<HeadlessPlatform::Item> HeadlessPlatform::nextItem() {
                     static_cast<unsigned>(ch));
       fail(text);
     }
-    return Item{Item::Kind::kKey, character(*code), {}, {}};
+    return Item{Item::Kind::kKey, characterKey(*code), {}, {}};
   }
 }
 

@@ -4,12 +4,13 @@
 // script, the clock is virtual, nothing is displayed. A {Shot PATH} item of
 // the script writes the screen as a PNG.
 //
-// The script is UTF-8; each character is the press of the key that types it
+// The script is strict UTF-8; each character is the press of the key that types it
 // (in code page 437), line breaks are skipped, and brace items name other
 // keys: {Enter} {Esc} {F1} {Ctrl+A} {Alt+X} {Shift} {Code N} {Scan N}
 // {Wait MS} {Shot PATH}, {{ for "{". Items happen when the program next looks
 // for a key.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +73,8 @@ class HeadlessPlatform : public Platform {
   };
   std::optional<Item> nextItem();
   Item parseBraceItem(const std::string& name);
+  // The next byte of the script, counted; -1 at its end.
+  int nextByte();
   char32_t readCharacter(int first);
   [[noreturn]] void fail(const std::string& what);
   void giveBack();
@@ -79,6 +82,7 @@ class HeadlessPlatform : public Platform {
 
   ByteSource script_;
   GiveBack give_back_;
+  std::size_t bytes_read_ = 0;        // of the script, by this program
   std::chrono::milliseconds now_{0};  // since 1970-01-01 00:00 local time
   std::chrono::milliseconds pending_wait_{0};
   const Screen* shown_ = nullptr;

@@ -1,9 +1,9 @@
 #include "console/backends/terminal_keys.h"
 
-#include <array>
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace angulon {
 namespace {
@@ -12,97 +12,23 @@ constexpr std::uint8_t kEsc = 0x1B;
 // A sequence that has not ended after this many bytes is noise.
 constexpr std::size_t kLongestSequence = 32;
 
-Key character(int code) {
-  return Key{Key::Kind::kCharacter, static_cast<std::uint8_t>(code)};
-}
-Key extended(int scan) {
-  return Key{Key::Kind::kExtended, static_cast<std::uint8_t>(scan)};
-}
-
 // The modifier bits of an xterm sequence's modifier parameter, less one.
 constexpr int kShift = 1;
 constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
 constexpr int kMeta = 8;
 
-// The keys without a character code, and the scan codes of their plain,
-// Shift, Ctrl and Alt forms. With several modifiers, Alt wins over Ctrl and
-// Ctrl over Shift, as on the PC keyboard.
-enum class Named { kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete };
-
-struct Scans {
-  int plain, shift, ctrl, alt;
-};
-
-Scans scansOf(Named key) {
-  switch (key) {
-    case Named::kUp:
-      return {72, 72, 141, 152};
-    case Named::kDown:
-      return {80, 80, 145, 160};
-    case Named::kLeft:
-      return {75, 75, 115, 155};
-    case Named::kRight:
-      return {77, 77, 116, 157};
-    case Named::kHome:
-      return {71, 71, 119, 151};
-    case Named::kEnd:
-      return {79, 79, 117, 159};
-    case Named::kPageUp:
-      return {73, 73, 132, 153};
-    case Named::kPageDown:
-      return {81, 81, 118, 161};
-    case Named::kInsert:
-      return {82, 82, 146, 162};
-    case Named::kDelete:
-      return {83, 83, 147, 163};
-  }
-  return {0, 0, 0, 0};
-}
-
-// F1-F10 are 59-68, with Shift 84-93, Ctrl 94-103, Alt 104-113; F11 and F12
-// come later in their own order.
-Scans functionScans(int f) {
-  if (f == 11) return {133, 135, 137, 139};
-  if (f == 12) return {134, 136, 138, 140};
-  return {58 + f, 83 + f, 93 + f, 103 + f};
-}
-
-Key withModifiers(Scans scans, int modifiers) {
-  if (modifiers & (kAlt | kMeta)) return extended(scans.alt);
-  if (modifiers & kCtrl) return extended(scans.ctrl);
-  if (modifiers & kShift) return extended(scans.shift);
-  return extended(scans.plain);
+Key withModifiers(ModifiedScans scans, int modifiers) {
+  return extendedKey(scans.with(Modifiers{.shift = (modifiers & kShift) != 0,
+                                          .ctrl = (modifiers & kCtrl) != 0,
+                                          .alt = (modifiers & (kAlt | kMeta)) != 0}));
 }
 
 // Alt with a key that types `c`: the key's scan code (Alt with a digit or
 // with - and = have codes of their own).
 std::optional<Key> altKey(std::uint8_t c) {
-  static const std::array<std::uint8_t, 128> scans = [] {
-    std::array<std::uint8_t, 128> s{};
-    const char* rows[] = {"qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
-    const char* shifted[] = {"QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
-    const int first[] = {16, 30, 44};
-    for (int r = 0; r < 3; ++r) {
-      for (int i = 0; rows[r][i] != '\0'; ++i) {
-        s[static_cast<unsigned char>(rows[r][i])] = static_cast<std::uint8_t>(first[r] + i);
-        s[static_cast<unsigned char>(shifted[r][i])] = static_cast<std::uint8_t>(first[r] + i);
-      }
-    }
-    s['\\'] = s['|'] = 43;
-    const char* digits = "1234567890-=";
-    const char* shifted_digits = "!@#$%^&*()_+";
-    for (int i = 0; digits[i] != '\0'; ++i) {
-      s[static_cast<unsigned char>(digits[i])] = static_cast<std::uint8_t>(120 + i);
-      s[static_cast<unsigned char>(shifted_digits[i])] = static_cast<std::uint8_t>(120 + i);
-    }
-    s[0x7F] = s[0x08] = 14;  // Backspace
-    s['\r'] = s['\n'] = 28;  // Enter
-    s['\t'] = 165;
-    return s;
-  }();
-  if (c == ' ') return character(' ');
-  if (c < 128 && scans[c] != 0) return extended(scans[c]);
+  if (c == ' ') return characterKey(' ');
+  if (const auto scan_code = altScan(static_cast<char>(c))) return extendedKey(*scan_code);
   return std::nullopt;
 }
 
@@ -110,15 +36,15 @@ std::optional<Key> altKey(std::uint8_t c) {
 std::optional<Key> singleByte(std::uint8_t b) {
   switch (b) {
     case 0x00:
-      return extended(3);  // Ctrl+@
+      return extendedKey(scan::kCtrlAt);
     case 0x08:
     case 0x7F:
-      return character(8);
+      return characterKey(code::kBackspace);
     case '\n':
     case '\r':
-      return character(13);
+      return characterKey(code::kEnter);
     default:
-      return character(b);
+      return characterKey(b);
   }
 }
 
@@ -130,31 +56,21 @@ struct Step {
 };
 constexpr Step kIncomplete{0, std::nullopt};
 
+// A character that code page 437 lacks, and bytes that are no UTF-8, are
+// dropped.
 Step utf8Character(std::string_view s) {
-  const auto lead = static_cast<std::uint8_t>(s[0]);
-  std::size_t length;
-  char32_t ch;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    ch = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    ch = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    ch = lead & 0x07;
-  } else {
-    return {1, std::nullopt};  // not a lead byte
+  const Utf8Step step = decodeUtf8(s);
+  switch (step.status) {
+    case Utf8Step::Status::kIncomplete:
+      return kIncomplete;
+    case Utf8Step::Status::kInvalid:
+      return {step.length, std::nullopt};
+    case Utf8Step::Status::kCharacter:
+      break;
   }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (i >= s.size()) return kIncomplete;
-    const auto b = static_cast<std::uint8_t>(s[i]);
-    if ((b & 0xC0) != 0x80) return {1, std::nullopt};  // the next byte starts afresh
-    ch = (ch << 6) | (b & 0x3F);
-  }
-  const auto code = unicodeToCp437(ch);
-  if (!code || *code == 0) return {length, std::nullopt};
-  return {length, character(*code)};
+  const auto code = unicodeToCp437(step.ch);
+  if (!code || *code == 0) return {step.length, std::nullopt};
+  return {step.length, characterKey(*code)};
 }
 
 // The numbers of a parameter text "1;5"; an empty number is -1.
@@ -181,17 +97,17 @@ int modifiersOf(const std::vector<int>& numbers) {
 std::optional<Key> letterKey(char final, int modifiers) {
   switch (final) {
     case 'A':
-      return withModifiers(scansOf(Named::kUp), modifiers);
+      return withModifiers(cursorScans(CursorKey::kUp), modifiers);
     case 'B':
-      return withModifiers(scansOf(Named::kDown), modifiers);
+      return withModifiers(cursorScans(CursorKey::kDown), modifiers);
     case 'C':
-      return withModifiers(scansOf(Named::kRight), modifiers);
+      return withModifiers(cursorScans(CursorKey::kRight), modifiers);
     case 'D':
-      return withModifiers(scansOf(Named::kLeft), modifiers);
+      return withModifiers(cursorScans(CursorKey::kLeft), modifiers);
     case 'H':
-      return withModifiers(scansOf(Named::kHome), modifiers);
+      return withModifiers(cursorScans(CursorKey::kHome), modifiers);
     case 'F':
-      return withModifiers(scansOf(Named::kEnd), modifiers);
+      return withModifiers(cursorScans(CursorKey::kEnd), modifiers);
     case 'P':
     case 'Q':
     case 'R':
@@ -207,18 +123,18 @@ std::optional<Key> numberedKey(int number, int modifiers) {
   switch (number) {
     case 1:
     case 7:
-      return withModifiers(scansOf(Named::kHome), modifiers);
+      return withModifiers(cursorScans(CursorKey::kHome), modifiers);
     case 2:
-      return withModifiers(scansOf(Named::kInsert), modifiers);
+      return withModifiers(cursorScans(CursorKey::kInsert), modifiers);
     case 3:
-      return withModifiers(scansOf(Named::kDelete), modifiers);
+      return withModifiers(cursorScans(CursorKey::kDelete), modifiers);
     case 4:
     case 8:
-      return withModifiers(scansOf(Named::kEnd), modifiers);
+      return withModifiers(cursorScans(CursorKey::kEnd), modifiers);
     case 5:
-      return withModifiers(scansOf(Named::kPageUp), modifiers);
+      return withModifiers(cursorScans(CursorKey::kPageUp), modifiers);
     case 6:
-      return withModifiers(scansOf(Named::kPageDown), modifiers);
+      return withModifiers(cursorScans(CursorKey::kPageDown), modifiers);
     default:
       break;
   }
@@ -234,7 +150,7 @@ std::optional<Key> csiKey(std::string_view parameter_text, char final) {
   if (!numbers) return std::nullopt;
   switch (final) {
     case 'Z':
-      return extended(15);  // Shift+Tab
+      return extendedKey(scan::kShiftTab);
     case '~':
       return numberedKey((*numbers)[0], modifiersOf(*numbers));
     case '^':
@@ -282,15 +198,15 @@ Step singleShift(std::string_view s) {
       numbers->size() == 1 ? std::max((*numbers)[0] - 1, 0) : modifiersOf(*numbers);
   switch (final) {
     case 'M':
-      return {end + 1, character(13)};  // Enter on the keypad
+      return {end + 1, characterKey(code::kEnter)};  // Enter on the keypad
     case 'a':
-      return {end + 1, withModifiers(scansOf(Named::kUp), kCtrl)};  // rxvt's Ctrl forms
+      return {end + 1, withModifiers(cursorScans(CursorKey::kUp), kCtrl)};  // rxvt's Ctrl forms
     case 'b':
-      return {end + 1, withModifiers(scansOf(Named::kDown), kCtrl)};
+      return {end + 1, withModifiers(cursorScans(CursorKey::kDown), kCtrl)};
     case 'c':
-      return {end + 1, withModifiers(scansOf(Named::kRight), kCtrl)};
+      return {end + 1, withModifiers(cursorScans(CursorKey::kRight), kCtrl)};
     case 'd':
-      return {end + 1, withModifiers(scansOf(Named::kLeft), kCtrl)};
+      return {end + 1, withModifiers(cursorScans(CursorKey::kLeft), kCtrl)};
     default:
       return {end + 1, letterKey(final, modifiers)};
   }
@@ -304,7 +220,7 @@ Step escapeSequence(std::string_view s) {
   if (auto alt = altKey(second)) return {2, alt};
   // Esc followed by something that is no Alt form: the Esc key, and the next
   // byte starts afresh.
-  return {1, character(27)};
+  return {1, characterKey(code::kEsc)};
 }
 
 }  // namespace
@@ -339,7 +255,7 @@ bool TerminalKeyDecoder::decodeOne() {
 void TerminalKeyDecoder::expire() {
   // What is held is one unfinished unit: the bytes before it were decoded.
   if (held_ == "\x1b") {
-    keys_.push_back(character(27));
+    keys_.push_back(characterKey(code::kEsc));
   } else if (held_ == "\x1b[" || held_ == "\x1bO") {
     keys_.push_back(*altKey(static_cast<std::uint8_t>(held_[1])));
   }

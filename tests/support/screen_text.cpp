@@ -7,6 +7,7 @@
 
 #include "console/cells.h"
 #include "console/cp437.h"
+#include "console/keys.h"
 
 namespace angulon::test {
 namespace {
