@@ -283,8 +283,9 @@ void fifoInItsPlace(const fs::path& file) {
 void textInItsPlace(const fs::path& file) {
   std::ofstream(file) << "not a program\n";
 }
+// Its headers whole, its first loaded segment not.
 void cutShort(const fs::path& file) {
-  fs::resize_file(file, fs::file_size(file) / 2);
+  fs::resize_file(file, 4096);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -345,6 +346,8 @@ bool hideProcInFolder(const char* folder) {
   return hideProc(nullptr) && ::chdir(folder) == 0;
 }
 // Started through a descriptor, the start name is /dev/fd/N, which needs /proc.
+// (The folder is looked for before anything else, so the test's own
+// environment serves.)
 bool hideProcAndStartThroughADescriptor(const char* program) {
   const int fd = ::open(program, O_RDONLY | O_CLOEXEC);
   if (fd < 0 || !hideProc(nullptr)) return false;
@@ -353,7 +356,19 @@ bool hideProcAndStartThroughADescriptor(const char* program) {
   return false;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST(WithoutProc, NothingIsTakenFromTheCurrentFolder) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "the programs of this build carry the address sanitizer, whose runtime "
+                    "needs /proc";
+  }
   Folder folder;
   const fs::path package = folder / "package", current = folder / "current";
   const fs::path marker = folder / "planted-file-ran";
@@ -361,7 +376,9 @@ TEST(WithoutProc, NothingIsTakenFromTheCurrentFolder) {
   fs::create_directory(current);
   install(package, "angulon");
   install(package, "angulon.agn");
-  fs::copy_file(kBin / "angulon-window.so", package / "angulon-window.so");
+  // (Not in a build without the window back end.)
+  const bool with_window = fs::exists(kBin / "angulon-window.so");
+  if (with_window) fs::copy_file(kBin / "angulon-window.so", package / "angulon-window.so");
   for (const char* planted : {"ANGULON.AGN", "angulon.agn"}) {
     std::ofstream(current / planted) << "#!/bin/sh\ntouch " << marker.string() << "\n";
     fs::permissions(current / planted, fs::perms(0755));
@@ -389,6 +406,7 @@ TEST(WithoutProc, NothingIsTakenFromTheCurrentFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.settings == window && !with_window) continue;
     fs::remove(menu);
     const std::string argument =
         c.prepare == hideProcInFolder ? current.string() : c.program.string();

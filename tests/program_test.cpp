@@ -356,7 +356,8 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
       {"a script whose interpreter is a folder", text("#!/tmp\n"), false},
       {"an interpreter name longer than the line read", text("#!/" + std::string(300, 'x')), false},
       {"an ELF header alone", built([](std::string& b) { b.resize(sizeof(Elf64_Ehdr)); }), false},
-      {"an ELF file cut short", built([](std::string& b) { b.resize(b.size() / 2); }), false},
+      // Its headers whole, its first loaded segment not.
+      {"an ELF file cut short", built([](std::string& b) { b.resize(4096); }), false},
       {"an ELF file of another machine",
        built([](std::string& b) { b[offsetof(Elf64_Ehdr, e_machine)] ^= 0x7f; }), false},
       {"an ELF file that is no executable",
