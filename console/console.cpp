@@ -231,12 +231,12 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw BasicError(openFailure(errno), where);
   struct stat opened;
-  const bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   // A file that cannot be started is refused here, while this program's
   // screen still stands, rather than after it has ended.
-  const bool runnable = same && ::access(file.c_str(), X_OK) == 0 && beginsLikeAProgram(fd);
+  const bool runnable = regular && ::access(file.c_str(), X_OK) == 0 && beginsLikeAProgram(fd);
   ::close(fd);
-  if (!same) throw BasicError(message::kFileNotFound, where);
+  if (!regular) throw BasicError(message::kFileNotFound, where);
   if (!runnable) throw BasicError(message::kPathFileAccessError, where);
   throw ProgramEnd{file};
 }
