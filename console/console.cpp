@@ -1,12 +1,14 @@
 #include "console/console.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include "console/error.h"
+#include "console/program_file.h"
 
 namespace angulon {
 namespace {
@@ -43,20 +45,32 @@ const char* openFailure(int error) {
   return message::kFileNotFound;
 }
 
-// The entry of `folder` whose name matches `name` apart from letter case;
-// an exact match is preferred. A folder that cannot be read raises the error
-// of its cause (no file handle left, access denied).
-std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::path& folder,
-                                                      std::string_view name,
-                                                      const SourcePlace& where) {
+// The entry of `folder` named `name`. The exact name as written is tried
+// first, without listing the folder, so that a folder that can be searched
+// but not read serves. Only without an exact entry does a name that differs
+// in the letter case of a-z count; of several such names the first in the
+// byte order of names is taken (upper-case letters come before lower-case
+// ones), so that the choice never depends on the order of the listing. A
+// folder that cannot be searched or read raises the error of its cause.
+std::optional<std::filesystem::path> findEntry(const std::filesystem::path& folder,
+                                               std::string_view name, const SourcePlace& where) {
+  const std::filesystem::path exact = folder / name;
+  struct stat status;
+  if (::lstat(exact.c_str(), &status) == 0) return exact;
+  if (errno == EACCES) throw BasicError(message::kPathFileAccessError, where);
+  if (errno != ENOENT) return std::nullopt;
   std::error_code ec;
-  if (std::filesystem::exists(folder / name, ec)) return folder / name;
   std::filesystem::directory_iterator entries(folder, ec);
   if (ec) throw BasicError(openFailure(ec.value()), where);
+  std::optional<std::string> chosen;
   for (const auto& entry : entries) {
-    if (equalsIgnoringCase(entry.path().filename().string(), name)) return entry.path();
+    std::string entry_name = entry.path().filename().string();
+    if (equalsIgnoringCase(entry_name, name) && (!chosen || entry_name < *chosen)) {
+      chosen = std::move(entry_name);
+    }
   }
-  return std::nullopt;
+  if (!chosen) return std::nullopt;
+  return folder / *chosen;
 }
 
 }  // namespace
@@ -180,7 +194,7 @@ std::string Console::timeText() {
 }
 
 void Console::runProgram(std::string_view name, SourcePlace where) {
-  std::string full = upperCase(name);
+  std::string full(name);
   // The extension is looked for in the name's last part only.
   const std::size_t separator = full.find_last_of("/\\");
   const std::size_t last_part = separator == std::string::npos ? 0 : separator + 1;
@@ -192,28 +206,38 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
     }
   }
   // The package's programs stand together in one folder; a name is looked up
-  // there, part by part and apart from letter case, never in the current
-  // directory.
-  std::filesystem::path file =
-      (full.front() == '/' || full.front() == '\\') ? std::filesystem::path("/") : program_folder_;
+  // there, part by part, never in the current directory. Without a known
+  // folder nothing is found.
+  const bool from_root = full.front() == '/' || full.front() == '\\';
+  if (!from_root && !program_folder_.is_absolute()) throw BasicError(message::kFileNotFound, where);
+  std::filesystem::path file = from_root ? std::filesystem::path("/") : program_folder_;
   std::size_t begin = 0;
   while (begin <= full.size()) {
     std::size_t end = full.find_first_of("/\\", begin);
     if (end == std::string::npos) end = full.size();
     const std::string part = full.substr(begin, end - begin);
     if (!part.empty()) {
-      auto found = findIgnoringCase(file, part, where);
+      auto found = findEntry(file, part, where);
       if (!found) throw BasicError(message::kFileNotFound, where);
       file = *found;
     }
     begin = end + 1;
   }
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // The type first: opening a FIFO or a device could wait or act. Only a
+  // regular file can be a program.
+  struct stat status;
+  if (::stat(file.c_str(), &status) != 0) throw BasicError(openFailure(errno), where);
+  if (!S_ISREG(status.st_mode)) throw BasicError(message::kFileNotFound, where);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw BasicError(openFailure(errno), where);
+  struct stat opened;
+  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  // A file that cannot be started is refused here, while this program's
+  // screen still stands, rather than after it has ended.
+  const bool runnable = regular && ::access(file.c_str(), X_OK) == 0 && beginsLikeAProgram(fd);
   ::close(fd);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw BasicError(message::kFileNotFound, where);
-  if (::access(file.c_str(), X_OK) != 0) throw BasicError(message::kPathFileAccessError, where);
+  if (!regular) throw BasicError(message::kFileNotFound, where);
+  if (!runnable) throw BasicError(message::kPathFileAccessError, where);
   throw ProgramEnd{file};
 }
 

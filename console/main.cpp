@@ -4,20 +4,27 @@
 
 #include "console/backends/select.h"
 #include "console/program.h"
+#include "console/program_file.h"
 
 namespace angulon {
 
 int programMain(std::string_view module_name, const ProgramBody& body) {
+  // Found once, before anything could change the current folder.
+  const std::filesystem::path folder = findProgramFolder();
+  if (folder.empty()) {
+    std::fprintf(stderr,
+                 "angulon: cannot find the folder this program file stands in (is /proc "
+                 "mounted?), so the package's other files cannot be found\n");
+    return kStatusCannotStart;
+  }
   std::unique_ptr<Platform> platform;
   try {
-    platform = selectPlatform();
+    platform = selectPlatform(folder);
   } catch (const PlatformExit& exit) {
     if (!exit.message.empty()) std::fprintf(stderr, "%s\n", exit.message.c_str());
     return exit.status;
   }
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
-  const ProgramOutcome outcome = runOnPlatform(*platform, module_name, self.parent_path(), body);
+  const ProgramOutcome outcome = runOnPlatform(*platform, module_name, folder, body);
   if (outcome.next.empty()) return outcome.status;
   platform->execProgram(outcome.next);
   std::fprintf(stderr, "angulon: cannot start %s: %s\n", outcome.next.c_str(),

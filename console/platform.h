@@ -37,7 +37,8 @@ struct InputExhausted {};
 
 // Thrown by a back end that must end the program at once (the window was
 // closed, a key script is malformed): the runner restores the text screen,
-// writes the message, if any, to standard error and exits with the status.
+// writes the message, if any, to standard error and exits with the status;
+// while an error or break report is on screen, with the report's status.
 struct PlatformExit {
   int status;
   std::string message;

@@ -82,6 +82,9 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
   Platform& platform = console.platform();
   ProgramOutcome outcome;
   std::string message;
+  // Set once a report is on screen: its status stands however the report
+  // is left, by a key or by the platform's own end (the window closed).
+  bool reported = false;
   try {
     try {
       body(console);
@@ -96,8 +99,9 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
       report.nextRow();
       report.nextRow();
       report.write("Hit any key to return to system");
-      waitForReportKey(console);
       outcome.status = kStatusError;
+      reported = true;
+      waitForReportKey(console);
     } catch (const BreakRequest&) {
       // Line input has put the cursor right after the entry.
       console.discardKeys();
@@ -106,13 +110,14 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
       report.write("*Break*");
       report.nextRow();
       report.write("Hit any key to return to system");
-      waitForReportKey(console);
       outcome.status = kStatusBreak;
+      reported = true;
+      waitForReportKey(console);
     }
   } catch (const InputExhausted&) {
     outcome = {kStatusInputExhausted, {}};
   } catch (const PlatformExit& exit) {
-    outcome = {exit.status, {}};
+    outcome = {reported ? outcome.status : exit.status, {}};
     message = exit.message;
   }
   platform.restoreTextScreen();

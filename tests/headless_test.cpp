@@ -177,17 +177,60 @@ TEST(KeyScript, WaitMovesTheVirtualClock) {
 }
 
 TEST(KeyScript, MalformedClockSetting) {
-  for (const char* clock : {"1994-02-03", "1994-13-03 09:05:07.49", "1994-02-03 24:00:00.00",
-                            "1994-02-03 09:05:07.4", "1994-02-03 09:05:07.49x"}) {
+  for (const char* clock :
+       {"1994-02-03", "1994-13-03 09:05:07.49", "1994-02-03 24:00:00.00", "1994-02-03 09:05:07.4",
+        "1994-02-03 09:05:07.49x", "2026-02-31 09:05:07.49", "2025-02-29 09:05:07.49",
+        "1900-02-29 09:05:07.49", "1994-04-31 09:05:07.49", "1994-00-03 09:05:07.49",
+        "1994-02-00 09:05:07.49", "+994-02-03 09:05:07.49", " 994-02-03 09:05:07.49",
+        "-994-02-03 09:05:07.49", "1994-02-03 09:05:07.+9", "1994-02-03 09:05: 7.49",
+        "10000-01-01 00:00:00.09", "1994/02/03 09:05:07.49"}) {
     SCOPED_TRACE(clock);
     try {
       HeadlessPlatform platform([] { return -1; }, clock);
       ADD_FAILURE() << "accepted";
     } catch (const PlatformExit& exit) {
       EXPECT_EQ(exit.status, 2);
-      EXPECT_NE(exit.message, "");
+      EXPECT_NE(exit.message.find("\"YYYY-MM-DD HH:MM:SS.hh\""), std::string::npos) << exit.message;
     }
   }
+}
+
+TEST(KeyScript, ClockSettingsAtTheEdges) {
+  const struct {
+    const char* clock;
+    const char* date;
+    const char* time;
+  } cases[] = {
+      {"2000-02-29 23:59:59.49", "02-29-2000", "23:59:59"},
+      {"2024-02-29 00:00:00.00", "02-29-2024", "00:00:00"},
+      {"0000-01-01 00:00:00.00", "01-01-0000", "00:00:00"},
+      {"9999-12-31 23:59:59.99", "12-31-9999", "00:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    HeadlessPlatform platform([] { return -1; }, c.clock);
+    Console console(platform, "/nonexistent");
+    EXPECT_EQ(console.dateText(), c.date);
+    EXPECT_EQ(console.timeText(), c.time);
+    EXPECT_EQ(platform.clockSetting(), c.clock);
+  }
+}
+
+TEST(KeyScript, TheClockRunsOnPastItsLastDayAndCarriesOver) {
+  auto platform =
+      HeadlessPlatform::fromText("{Wait 100}x{Wait 86400000}y", "9999-12-31 23:59:59.99");
+  Console c(*platform, "/nonexistent");
+  const auto start = platform->monotonicNow();
+  EXPECT_EQ(c.readKeys(1), "x");
+  EXPECT_EQ(platform->clockSetting(), "0000-01-01 00:00:00.09");
+  EXPECT_EQ(c.dateText(), "01-01-0000");
+  EXPECT_EQ(c.readKeys(1), "y");
+  EXPECT_EQ(c.dateText(), "01-02-0000");
+  // The time between keys still only grows.
+  EXPECT_EQ((platform->monotonicNow() - start).count(), 86400100);
+  // What is handed over is taken by the next program.
+  HeadlessPlatform next([] { return -1; }, platform->clockSetting());
+  EXPECT_EQ(next.clockSetting(), "0000-01-02 00:00:00.09");
 }
 
 TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
@@ -401,6 +444,13 @@ TEST(KeyScript, AFileGivesTheSameScreensAsAPipeAcrossHandOvers) {
     EXPECT_EQ(test::checkText(test::readShot(filed.path() / "back2.png"), 3, 35, "MAIN  MENU", 15),
               "");
   }
+}
+
+TEST(KeyScript, TheHandOverCarriesTheClockPastItsLastDay) {
+  TempDir dir;
+  const Ended ended = runPiped(dir, "angulon", "{Wait 100}x{Esc}", "9999-12-31 23:59:59.99");
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.error_output, "");
 }
 
 TEST(KeyScript, ExitStatusesOfARealProgram) {

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -85,10 +87,16 @@ struct Child {
   }
 };
 
+// What a started child does just before its exec, with system calls only;
+// false ends it with status 125.
+using Preparation = bool (*)(const char* argument);
+
 // Starts the program file with the environment plus `settings`, standard
-// output and error into files, optionally as another user.
+// output and error into files, optionally as another user, optionally
+// prepared.
 Child start(const fs::path& program, const std::vector<std::string>& settings, Input input,
-            const fs::path& output, std::optional<uid_t> user = std::nullopt) {
+            const fs::path& output, std::optional<uid_t> user = std::nullopt,
+            Preparation prepare = nullptr, const char* argument = nullptr) {
   int pipe_fds[2] = {-1, -1};
   if (input == Input::kPipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
   // The test's environment, with the settings in place of its own values.
@@ -130,6 +138,7 @@ Child start(const fs::path& program, const std::vector<std::string>& settings, I
         break;
     }
     if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
+    if (prepare && !prepare(argument)) ::_exit(125);
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     ::execve(program.c_str(), argv, env.data());
     ::_exit(127);
@@ -268,6 +277,17 @@ void danglingLink(const fs::path& file) {
   fs::remove(file);
   fs::create_symlink(file.parent_path() / "gone", file);
 }
+void fifoInItsPlace(const fs::path& file) {
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0755), 0);
+}
+void textInItsPlace(const fs::path& file) {
+  std::ofstream(file) << "not a program\n";
+}
+// Its headers whole, its first loaded segment not.
+void cutShort(const fs::path& file) {
+  fs::resize_file(file, 4096);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     AtTheHandOver, HandOverFaults,
@@ -281,6 +301,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, "File not found", "ANGULONM"},
                     HandOverFault{"ADanglingLink", "angulon.agn", "1", "hypsolve.agn", danglingLink,
                                   false, "File not found", "ANGULONM"},
+                    // Opening a FIFO to read would wait for a writer.
+                    HandOverFault{"AFifo", "angulon.agn", "1", "hypsolve.agn", fifoInItsPlace,
+                                  false, "File not found", "ANGULONM"},
+                    HandOverFault{"TextWithExecuteBits", "angulon.agn", "2", "gensolve.agn",
+                                  textInItsPlace, false, "Path/File access error", "ANGULONM"},
+                    HandOverFault{"CutShort", "angulon.agn", "1", "hypsolve.agn", cutShort, false,
+                                  "Path/File access error", "ANGULONM"},
                     HandOverFault{"MainMenuMissing", "hypsolve.agn", "q", "angulon.agn", removeFile,
                                   false, "File not found", "HYPSOLVE"},
                     HandOverFault{"MainMenuNotExecutable", "gensolve.agn", "99N{Enter}",
@@ -288,12 +315,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Path/File access error", "GENSOLVE"}),
     [](const testing::TestParamInfo<HandOverFault>& p) { return std::string(p.param.what); });
 
-// A file that can be opened and has its execute bits but is no program
-// passes every check; the start itself fails once this program has ended.
-TEST(HandOver, AFileThatIsNoProgramEndsWithAMessageAndStatus1) {
+// A script whose interpreter is no program passes every check; its start
+// fails only once this program has ended.
+TEST(HandOver, AFileThatFailsOnlyAtItsStartEndsWithAMessageAndStatus1) {
   Folder folder;
   install(folder.path(), "angulon.agn");
-  std::ofstream(folder / "hypsolve.agn") << "not a program\n";
+  std::ofstream(folder / "interpreter") << "not a program\n";
+  fs::permissions(folder / "interpreter", fs::perms(0755));
+  std::ofstream(folder / "hypsolve.agn") << "#!" << (folder / "interpreter").string() << "\n";
   fs::permissions(folder / "hypsolve.agn", fs::perms(0755));
   Child child = start(folder / "angulon.agn", headless(), Input::kPipe, folder / "run");
   child.write("1");
@@ -349,6 +378,101 @@ INSTANTIATE_TEST_SUITE_P(
         // Raised on the program's side: there is no module to load.
         WindowFault{"NoModule", false, ":65123", "cannot load the window back end"}),
     [](const testing::TestParamInfo<WindowFault>& p) { return std::string(p.param.what); });
+
+// A program started where /proc is not mounted, so that the kernel's link to
+// the running file cannot be read
+
+// Gives the child a mount namespace of its own with an empty /proc.
+bool hideProc(const char*) {
+  return ::unshare(CLONE_NEWNS) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
+bool hideProcInFolder(const char* folder) {
+  return hideProc(nullptr) && ::chdir(folder) == 0;
+}
+// Started through a descriptor, the start name is /dev/fd/N, which needs /proc.
+// (The folder is looked for before anything else, so the test's own
+// environment serves.)
+bool hideProcAndStartThroughADescriptor(const char* program) {
+  const int fd = ::open(program, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || !hideProc(nullptr)) return false;
+  char* const argv[] = {const_cast<char*>(program), nullptr};
+  ::fexecve(fd, argv, environ);
+  return false;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(WithoutProc, NothingIsTakenFromTheCurrentFolder) {
+  if (kAddressSanitizer) {
+    GTEST_SKIP() << "the programs of this build carry the address sanitizer, whose runtime "
+                    "needs /proc";
+  }
+  Folder folder;
+  const fs::path package = folder / "package", current = folder / "current";
+  const fs::path marker = folder / "planted-file-ran";
+  fs::create_directory(package);
+  fs::create_directory(current);
+  install(package, "angulon");
+  install(package, "angulon.agn");
+  // (Not in a build without the window back end.)
+  const bool with_window = fs::exists(kBin / "angulon-window.so");
+  if (with_window) fs::copy_file(kBin / "angulon-window.so", package / "angulon-window.so");
+  for (const char* planted : {"ANGULON.AGN", "angulon.agn"}) {
+    std::ofstream(current / planted) << "#!/bin/sh\ntouch " << marker.string() << "\n";
+    fs::permissions(current / planted, fs::perms(0755));
+  }
+  std::ofstream(current / "angulon-window.so") << "not the window module\n";
+  const std::string menu = (folder / "menu.png").string();
+  const std::string keys = "x{Shot " + menu + "}{Esc}";
+  std::vector<std::string> window = {"ANGULON_DISPLAY=window", "SDL_VIDEODRIVER=no-such-driver",
+                                     "LD_LIBRARY_PATH=::"};
+  const struct {
+    const char* what;
+    fs::path program;
+    std::vector<std::string> settings;
+    Preparation prepare;
+    int status;
+    const char* error;  // in standard error; "" for none
+  } cases[] = {
+      {"started by its absolute name", package / "angulon", headless(), hideProcInFolder, 0, ""},
+      {"started by a name relative to the current folder", "../package/angulon", headless(),
+       hideProcInFolder, 0, ""},
+      {"the window module", package / "angulon", window, hideProcInFolder, 2,
+       "cannot open a window"},
+      {"started by a name it cannot resolve", package / "angulon", headless(),
+       hideProcAndStartThroughADescriptor, 2, "cannot find the folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.settings == window && !with_window) continue;
+    fs::remove(menu);
+    const std::string argument =
+        c.prepare == hideProcInFolder ? current.string() : c.program.string();
+    Child child = start(c.program, c.settings, Input::kPipe, folder / "run", std::nullopt,
+                        c.prepare, argument.c_str());
+    child.write(keys);
+    const std::optional<int> status = finish(child);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+    if (WEXITSTATUS(*status) == 125) GTEST_SKIP() << "cannot unmount /proc for a child here";
+    const std::string errors = fileText(folder / "run.err");
+    EXPECT_EQ(WEXITSTATUS(*status), c.status) << errors;
+    EXPECT_FALSE(fs::exists(marker));
+    if (*c.error == '\0') {
+      EXPECT_EQ(errors, "");
+      EXPECT_NE(screenText(readShot(menu)).find("MAIN  MENU"), std::string::npos);
+    } else {
+      EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Standard input that ends, or was never there

@@ -1,5 +1,6 @@
 #include "console/program.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include "console/backends/headless.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "console/program_file.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
 #include "tests/support/screen_text.h"
@@ -249,6 +251,217 @@ TEST(RunProgram, NeverLooksInTheCurrentDirectory) {
   EXPECT_EQ(missing.outcome.status, 1);
   EXPECT_EQ(reportAt(*missing.console, 11), "File not found") << missing.text();
   EXPECT_EQ(found.outcome.next, folder.path() / "gensolve.agn");
+}
+
+TEST(RunProgram, WithoutAnAbsoluteProgramFolderNothingIsFound) {
+  TempDir current;
+  plantProgram(current.path() / "HYPSOLVE.AGN");
+  plantProgram(current.path() / "hypsolve.agn");
+  const fs::path before = fs::current_path();
+  fs::current_path(current.path());
+  for (const char* folder : {"", ".", "relative"}) {
+    SCOPED_TRACE(folder);
+    const auto run = runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder);
+    EXPECT_EQ(run.outcome.next, fs::path());
+    EXPECT_EQ(reportAt(*run.console, 11), "File not found") << run.text();
+  }
+  fs::current_path(before);
+}
+
+TEST(RunProgram, TheExactNameWinsOverOnesThatDifferInLetterCase) {
+  TempDir folder;
+  for (const char* planted : {"angulon.agn", "ANGULON.AGN", "Angulon.agn"}) {
+    plantProgram(folder.path() / planted);
+  }
+  const struct {
+    const char* name;
+    const char* started;
+  } cases[] = {
+      {"angulon.agn", "angulon.agn"},
+      {"ANGULON.AGN", "ANGULON.AGN"},
+      {"Angulon.agn", "Angulon.agn"},
+      // No exact match: the first of the names in byte order.
+      {"angulon.AGN", "ANGULON.AGN"},
+      {"aNGULON.agn", "ANGULON.AGN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = runScript("ANGULONM", starting(c.name), "", test::kTestClock, folder.path());
+    EXPECT_EQ(run.outcome.next, folder.path() / c.started) << run.text();
+  }
+}
+
+TEST(RunProgram, AFolderThatCanBeSearchedButNotListed) {
+  const struct {
+    const char* planted;
+    fs::path started;  // empty: the report
+    const char* message;
+  } cases[] = {
+      {"hypsolve.agn", "hypsolve.agn", ""},
+      // A name that differs in letter case needs the listing.
+      {"HypSolve.agn", "", "Path/File access error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted);
+    TempDir folder;
+    plantProgram(folder.path() / c.planted);
+    fs::permissions(folder.path(), fs::perms(0711));
+    // Root lists every folder whatever its mode: look as an ordinary user.
+    const uid_t user = ::geteuid();
+    if (user == 0 && ::seteuid(65534) != 0) {
+      GTEST_SKIP() << "running as root and cannot act as another user";
+    }
+    std::error_code listing;
+    fs::directory_iterator(folder.path(), listing);
+    const bool listable = !listing;
+    const auto run =
+        runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
+    if (user == 0) {
+      ASSERT_EQ(::seteuid(0), 0);
+    }
+    ASSERT_FALSE(listable) << "the folder can be listed, so the case shows nothing";
+    EXPECT_EQ(run.outcome.next, c.started.empty() ? fs::path() : folder.path() / c.started);
+    EXPECT_EQ(reportAt(*run.console, 11), c.message) << run.text();
+  }
+}
+
+// A copy of one of the build's program files, changed by `edit`.
+void plantBuiltProgram(const fs::path& file, const std::function<void(std::string&)>& edit) {
+  std::string bytes = test::fileText(fs::path(ANGULON_BIN_DIR) / "angulon");
+  edit(bytes);
+  std::ofstream(file, std::ios::binary) << bytes;
+  fs::permissions(file, fs::perms(0755));
+}
+
+TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
+  const auto text = [](std::string content) {
+    return [content](const fs::path& f) {
+      std::ofstream(f) << content;
+      fs::permissions(f, fs::perms(0755));
+    };
+  };
+  const auto built = [](std::function<void(std::string&)> edit) {
+    return [edit](const fs::path& f) { plantBuiltProgram(f, edit); };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    bool starts;
+  } cases[] = {
+      {"a text file", text("not a program\n"), false},
+      {"an empty file", text(""), false},
+      {"one byte", text("#"), false},
+      {"a script with a relative interpreter", text("#!sh\nexit 0\n"), false},
+      {"a script with a missing interpreter", text("#!/nonexistent/sh\n"), false},
+      {"a script whose interpreter is a folder", text("#!/tmp\n"), false},
+      {"an interpreter name longer than the line read", text("#!/" + std::string(300, 'x')), false},
+      {"an ELF header alone", built([](std::string& b) { b.resize(sizeof(Elf64_Ehdr)); }), false},
+      // Its headers whole, its first loaded segment not.
+      {"an ELF file cut short", built([](std::string& b) { b.resize(4096); }), false},
+      {"an ELF file of another machine",
+       built([](std::string& b) { b[offsetof(Elf64_Ehdr, e_machine)] ^= 0x7f; }), false},
+      {"an ELF file that is no executable",
+       built([](std::string& b) { b[offsetof(Elf64_Ehdr, e_type)] = ET_REL; }), false},
+      {"a script", text("#!/bin/sh\nexit 0\n"), true},
+      {"a script with a blank and an argument", text("#! /bin/sh -e\nexit 0\n"), true},
+      {"a script of one line without its end", text("#!/bin/sh"), true},
+      {"a program of the build", built([](std::string&) {}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    c.plant(folder.path() / "hypsolve.agn");
+    const auto run =
+        runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
+    if (c.starts) {
+      EXPECT_EQ(run.outcome.status, 0);
+      EXPECT_EQ(run.outcome.next, folder.path() / "hypsolve.agn") << run.text();
+    } else {
+      EXPECT_EQ(run.outcome.status, 1);
+      EXPECT_TRUE(run.outcome.next.empty());
+      EXPECT_EQ(reportAt(*run.console, 11), "Path/File access error") << run.text();
+      EXPECT_EQ(rowText(*run.console, 2), "  still here");
+    }
+  }
+}
+
+TEST(ProgramFolder, FromTheRunningFileOrItsStartNameNeverTheCurrentFolder) {
+  TempDir top;
+  fs::create_directories(top.path() / "package" / "sub");
+  plantProgram(top.path() / "package" / "prog");
+  fs::create_symlink(top.path() / "package" / "prog", top.path() / "link");
+  const fs::path package = fs::canonical(top.path() / "package");
+  const fs::path missing_link = top.path() / "no-such-link";
+  const fs::path before = fs::current_path();
+  fs::current_path(top.path());
+  const std::string absolute = (top.path() / "package" / "prog").string();
+  const struct {
+    const char* what;
+    fs::path link;
+    const char* start_name;
+    fs::path folder;
+  } cases[] = {
+      {"the running file", "/proc/self/exe", nullptr,
+       fs::canonical("/proc/self/exe").parent_path()},
+      {"the running file before the start name", "/proc/self/exe", "package/prog",
+       fs::canonical("/proc/self/exe").parent_path()},
+      {"an absolute start name", missing_link, absolute.c_str(), package},
+      {"a start name relative to the current folder", missing_link, "package/prog", package},
+      {"a start name through a symlink", missing_link, "link", package},
+      {"no start name", missing_link, nullptr, ""},
+      {"an empty start name", missing_link, "", ""},
+      {"a start name of no file", missing_link, "package/gone", ""},
+      {"a start name of a folder", missing_link, "package/sub", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(programFolderFrom(c.link, c.start_name), c.folder);
+  }
+  fs::current_path(before);
+}
+
+TEST(RunOnConsole, AReportLeftByThePlatformsEndKeepsItsStatus) {
+  // A platform that ends, as a closed window does, at its first wait.
+  struct Closing : Platform {
+    bool in_sleep;
+    explicit Closing(bool sleep) : in_sleep(sleep) {}
+    void present(const Screen&) override {}
+    std::optional<Key> waitKey(std::optional<std::chrono::milliseconds>) override {
+      throw PlatformExit{0, ""};
+    }
+    std::optional<Key> arrivedKey() override { return std::nullopt; }
+    void discardPendingKeys() override {}
+    void bell() override {}
+    std::chrono::milliseconds monotonicNow() override { return {}; }
+    WallClock wallNow() override { return {1994, 2, 3, 9, 5, 7, 49}; }
+    void sleepFor(std::chrono::milliseconds) override {
+      if (in_sleep) throw PlatformExit{0, ""};
+    }
+    void restoreTextScreen() override {}
+    void execProgram(const fs::path&) override {}
+  };
+  const ProgramBody error = [](Console& c) { c.runProgram("missing.agn"); };
+  const ProgramBody break_request = [](Console&) { throw BreakRequest{}; };
+  const ProgramBody waiting = [](Console& c) { c.readKeys(1); };
+  const struct {
+    const char* what;
+    ProgramBody body;
+    bool in_sleep;
+    int status;
+  } cases[] = {
+      {"error report, closed at the key wait", error, false, 1},
+      {"error report, closed in the short delay", error, true, 1},
+      {"break report, closed at the key wait", break_request, false, 130},
+      {"break report, closed in the short delay", break_request, true, 130},
+      {"no report", waiting, false, 0},
+  };
+  TempDir folder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Closing platform(c.in_sleep);
+    Console console(platform, folder.path());
+    EXPECT_EQ(runOnConsole(console, "ANGULONM", c.body).status, c.status);
+  }
 }
 
 // Two places of one program; the report names the program's place, not the

@@ -104,7 +104,44 @@ long long civilMilliseconds(int y, int mo, int d, int h, int mi, int s, int ms) 
   return ((days.time_since_epoch().count() * 24LL + h) * 60 + mi) * 60000LL + s * 1000LL + ms;
 }
 
+// The clock shows four-digit years: it runs from 0000-01-01 00:00:00.00 to
+// 9999-12-31 23:59:59.99 and then on from the start again, as a counter of
+// four digits would. Ten thousand years of the Gregorian calendar are exactly
+// 25 of its 400-year cycles, so the dates keep their weekdays and leap days
+// across the turn.
+constexpr long long kDayMs = 86400000LL;
+constexpr long long kClockSpanMs = 25 * 146097 * kDayMs;
+const long long kClockStartMs = civilMilliseconds(0, 1, 1, 0, 0, 0, 0);
+
+milliseconds withinClockSpan(milliseconds since_epoch) {
+  long long offset = (since_epoch.count() - kClockStartMs) % kClockSpanMs;
+  if (offset < 0) offset += kClockSpanMs;
+  return milliseconds(kClockStartMs + offset);
+}
+
 }  // namespace
+
+std::optional<milliseconds> parseClockSetting(std::string_view text) {
+  // Exactly "YYYY-MM-DD HH:MM:SS.hh": no sign, no blank, no missing digit.
+  constexpr std::string_view kForm = "dddd-dd-dd dd:dd:dd.dd";
+  if (text.size() != kForm.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kForm.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kForm[i] == 'd' ? !digit : text[i] != kForm[i]) return std::nullopt;
+  }
+  const auto field = [text](std::size_t at, std::size_t digits) {
+    int v = 0;
+    for (std::size_t i = at; i < at + digits; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+  };
+  const int y = field(0, 4), mo = field(5, 2), d = field(8, 2);
+  const int h = field(11, 2), mi = field(14, 2), s = field(17, 2), hh = field(20, 2);
+  using namespace std::chrono;
+  const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
+                            day{static_cast<unsigned>(d)}};
+  if (!date.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  return milliseconds(civilMilliseconds(y, mo, d, h, mi, s, hh * 10));
+}
 
 HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back)
     : script_(std::move(script)), give_back_(std::move(give_back)) {
@@ -119,17 +156,15 @@ HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock, 
                                           static_cast<int>(ms)));
     return;
   }
-  int y, mo, d, h, mi, s, hh;
-  char tail;
-  if (std::sscanf(clock.c_str(), "%4d-%2d-%2d %2d:%2d:%2d.%2d%c", &y, &mo, &d, &h, &mi, &s, &hh,
-                  &tail) != 7 ||
-      clock.size() != 22 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 ||
-      hh < 0 || y < 1 || h < 0 || mi < 0 || s < 0) {
-    throw PlatformExit{
-        2,
-        "angulon: ANGULON_CLOCK must look like \"1994-02-03 09:05:07.49\", not \"" + clock + "\""};
+  const auto setting = parseClockSetting(clock);
+  if (!setting) {
+    throw PlatformExit{2,
+                       "angulon: ANGULON_CLOCK must be a real date and time of the form "
+                       "\"YYYY-MM-DD HH:MM:SS.hh\" (year 0000 to 9999, every field with all its "
+                       "digits), such as \"1994-02-03 09:05:07.49\", not \"" +
+                           clock + "\""};
   }
-  now_ = milliseconds(civilMilliseconds(y, mo, d, h, mi, s, hh * 10));
+  now_ = *setting;
 }
 
 namespace {
@@ -349,8 +384,12 @@ WallClock HeadlessPlatform::civilTime(milliseconds since_epoch) {
                    static_cast<int>(in_day / 10 % 100)};
 }
 
+WallClock HeadlessPlatform::wallNow() {
+  return civilTime(withinClockSpan(now_));
+}
+
 std::string HeadlessPlatform::clockSetting() const {
-  const WallClock c = civilTime(now_);
+  const WallClock c = civilTime(withinClockSpan(now_));
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%02d", c.year, c.month, c.day,
                 c.hour, c.minute, c.second, c.hundredths);

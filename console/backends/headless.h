@@ -16,10 +16,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/platform.h"
 
 namespace angulon {
+
+// The time of a clock setting "YYYY-MM-DD HH:MM:SS.hh" (milliseconds since
+// 1970-01-01 00:00, no time zone): exactly 22 characters, every field with
+// all its digits, a year 0000-9999 without sign or blank, a date of the
+// Gregorian calendar (2026-02-31 and 2025-02-29 are none) and a time 00:00:00.00
+// to 23:59:59.99. nullopt for anything else.
+std::optional<std::chrono::milliseconds> parseClockSetting(std::string_view text);
 
 class HeadlessPlatform : public Platform {
  public:
@@ -30,8 +38,9 @@ class HeadlessPlatform : public Platform {
   // from; called when the program ends or hands over.
   using GiveBack = std::function<void()>;
 
-  // `clock` is "YYYY-MM-DD HH:MM:SS.hh" in local time, or empty for now.
-  // Throws PlatformExit (status 2) for a malformed clock setting.
+  // `clock` is "YYYY-MM-DD HH:MM:SS.hh" in local time (parseClockSetting),
+  // or empty for now. Throws PlatformExit (status 2) for a malformed clock
+  // setting.
   HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back = {});
   ~HeadlessPlatform() override;
   HeadlessPlatform(const HeadlessPlatform&) = delete;
@@ -52,7 +61,9 @@ class HeadlessPlatform : public Platform {
   void discardPendingKeys() override {}
   void bell() override { ++bells_; }
   std::chrono::milliseconds monotonicNow() override { return now_; }
-  WallClock wallNow() override { return civilTime(now_); }
+  // Within 0000-01-01 and 9999-12-31; the clock starts again at 0000 after
+  // 9999-12-31 23:59:59.99.
+  WallClock wallNow() override;
   void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
   void restoreTextScreen() override { giveBack(); }
   void execProgram(const std::filesystem::path& file) override;

@@ -11,11 +11,11 @@
 
 namespace angulon {
 
-std::unique_ptr<Platform> selectPlatform() {
+std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_folder) {
   const char* setting = std::getenv("ANGULON_DISPLAY");
   const std::string display = setting ? setting : "";
   if (display == "headless") return HeadlessPlatform::fromStandardInput();
-  if (display == "window") return createWindowPlatform();
+  if (display == "window") return createWindowPlatform(program_folder);
   if (display == "terminal") return createTerminalPlatform();
   if (!display.empty()) {
     throw PlatformExit{2, "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" +
@@ -23,7 +23,7 @@ std::unique_ptr<Platform> selectPlatform() {
   }
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 && *x11) || (wayland && *wayland)) return createWindowPlatform();
+  if ((x11 && *x11) || (wayland && *wayland)) return createWindowPlatform(program_folder);
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return createTerminalPlatform();
   throw PlatformExit{2,
                      "angulon: no display and no terminal are available. Start it on a desktop "

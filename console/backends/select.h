@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "console/platform.h"
@@ -7,7 +8,9 @@
 namespace angulon {
 
 // The back end named by ANGULON_DISPLAY (window, terminal, headless), or the
-// one that suits the environment. Throws PlatformExit when none can run.
-std::unique_ptr<Platform> selectPlatform();
+// one that suits the environment. `program_folder` is the absolute folder of
+// the program files, where the window back end's module stands. Throws
+// PlatformExit when none can run.
+std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_folder);
 
 }  // namespace angulon

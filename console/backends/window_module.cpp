@@ -77,10 +77,14 @@ class ModuleWindowPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> createWindowPlatform() {
-  std::error_code ec;
-  const std::filesystem::path module =
-      std::filesystem::canonical("/proc/self/exe", ec).parent_path() / kWindowModule;
+std::unique_ptr<Platform> createWindowPlatform(const std::filesystem::path& program_folder) {
+  // A name without a folder would send dlopen through the library search
+  // path, where an empty entry means the current folder.
+  if (!program_folder.is_absolute()) {
+    throw PlatformExit{2, "angulon: cannot load the window back end: the program folder \"" +
+                              program_folder.string() + "\" is not an absolute folder"};
+  }
+  const std::filesystem::path module = program_folder / kWindowModule;
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     throw PlatformExit{2, std::string("angulon: cannot load the window back end: ") + ::dlerror() +

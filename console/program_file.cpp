@@ -1,0 +1,140 @@
+#include "console/program_file.h"
+
+#include <elf.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace angulon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The folder of an existing regular file, resolved; empty for anything else.
+fs::path folderOfFile(const fs::path& file) {
+  std::error_code ec;
+  const fs::path resolved = fs::canonical(file, ec);
+  if (ec || !resolved.is_absolute() || !fs::is_regular_file(resolved, ec)) return {};
+  return resolved.parent_path();
+}
+
+#if defined(__x86_64__)
+constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr int kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr int kMachine = EM_386;
+#else
+constexpr int kMachine = -1;  // not checked
+#endif
+constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kByteOrder =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+// The kernel reads at most 64 KiB of program headers.
+constexpr std::size_t kMaxProgramHeaders = 65536 / sizeof(ElfW(Phdr));
+
+bool readAt(int fd, void* to, std::size_t size, off_t at) {
+  auto* bytes = static_cast<char*>(to);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, bytes, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
+bool isWithin(std::uint64_t offset, std::uint64_t length, std::uint64_t file_size) {
+  return offset <= file_size && length <= file_size - offset;
+}
+
+bool saneElf(int fd, std::uint64_t file_size) {
+  ElfW(Ehdr) header;
+  if (!readAt(fd, &header, sizeof header, 0)) return false;
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kClass ||
+      header.e_ident[EI_DATA] != kByteOrder || header.e_ident[EI_VERSION] != EV_CURRENT) {
+    return false;
+  }
+  if (header.e_type != ET_EXEC && header.e_type != ET_DYN) return false;
+  if (kMachine >= 0 && header.e_machine != kMachine) return false;
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) || header.e_phnum == 0 ||
+      header.e_phnum > kMaxProgramHeaders ||
+      !isWithin(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)), file_size)) {
+    return false;
+  }
+  std::vector<ElfW(Phdr)> segments(header.e_phnum);
+  if (!readAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)),
+              static_cast<off_t>(header.e_phoff))) {
+    return false;
+  }
+  bool loads = false;
+  for (const ElfW(Phdr) & segment : segments) {
+    if (segment.p_type != PT_LOAD && segment.p_type != PT_INTERP) continue;
+    if (!isWithin(segment.p_offset, segment.p_filesz, file_size)) return false;
+    if (segment.p_type == PT_LOAD) {
+      if (segment.p_filesz > segment.p_memsz) return false;
+      loads = true;
+    }
+  }
+  return loads;
+}
+
+// A "#!" line as the kernel reads it: blanks, the interpreter's name up to a
+// blank or the line's end, all within its first 256 bytes.
+bool saneScript(int fd) {
+  char line[256];
+  ssize_t n;
+  do {
+    n = ::pread(fd, line, sizeof line, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 2 || line[0] != '#' || line[1] != '!') return false;
+  const auto end = static_cast<std::size_t>(n);
+  std::size_t begin = 2;
+  while (begin < end && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  std::size_t stop = begin;
+  while (stop < end && std::strchr(" \t\n", line[stop]) == nullptr && line[stop] != '\0') ++stop;
+  if (stop == end && end == sizeof line) return false;  // the name runs past what is read
+  const std::string interpreter(line + begin, stop - begin);
+  // A relative name would be looked up from the current folder.
+  if (interpreter.empty() || interpreter.front() != '/') return false;
+  struct stat status;
+  return ::stat(interpreter.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::access(interpreter.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+fs::path programFolderFrom(const fs::path& self_link, const char* start_name) {
+  if (fs::path folder = folderOfFile(self_link); !folder.empty()) return folder;
+  if (start_name == nullptr || *start_name == '\0') return {};
+  fs::path name(start_name);
+  if (name.is_relative()) {
+    std::error_code ec;
+    const fs::path current = fs::current_path(ec);
+    if (ec || !current.is_absolute()) return {};
+    name = current / name;
+  }
+  return folderOfFile(name);
+}
+
+fs::path findProgramFolder() {
+  return programFolderFrom("/proc/self/exe", reinterpret_cast<const char*>(::getauxval(AT_EXECFN)));
+}
+
+bool beginsLikeAProgram(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 2) return false;
+  char magic[SELFMAG];
+  if (!readAt(fd, magic, 2, 0)) return false;
+  if (magic[0] == '#' && magic[1] == '!') return saneScript(fd);
+  return saneElf(fd, static_cast<std::uint64_t>(status.st_size));
+}
+
+}  // namespace angulon
