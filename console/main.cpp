@@ -2,12 +2,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/arguments.h"
 #include "console/backends/select.h"
 #include "console/program.h"
 
 namespace angulon {
 
-int programMain(std::string_view module_name, const ProgramBody& body) {
+int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body) {
+  if (const auto status = answerArguments(argc, argv, module_name, stdout, stderr)) return *status;
   std::unique_ptr<Platform> platform;
   try {
     platform = selectPlatform();
