@@ -79,7 +79,7 @@ Options:
   --version  the version
 )";
 
-// The README as installed beside the programs (PREFIX/lib/angulon/ and
+// The README as installed beside the programs (PREFIX/libexec/angulon/ and
 // PREFIX/share/doc/angulon/), found from the program's own place.
 std::string readmePlace() {
   std::error_code ec;
