@@ -3,7 +3,8 @@
 # what it depends on, installs it into a throwaway root with dpkg --root,
 # runs the installed angulon (--version and a key script through all four
 # program files), removes it again and checks that nothing of it is left.
-# Lintian, where installed, must find no errors; its other findings are shown.
+# Lintian, where installed, must find no errors and no warnings; its
+# informational findings are shown.
 #
 #   test-package.sh BUILD_DIR        (exit 77: dpkg tools missing)
 set -euo pipefail
@@ -88,5 +89,5 @@ echo "package test: installed, run and removed without a trace"
 
 if command -v lintian >/dev/null; then
   echo "package test: lintian"
-  lintian --fail-on error --info "$deb" || fail "lintian found errors"
+  lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
 fi
