@@ -2,13 +2,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/arguments.h"
 #include "console/backends/select.h"
 #include "console/program.h"
 #include "console/program_file.h"
 
 namespace angulon {
 
-int programMain(std::string_view module_name, const ProgramBody& body) {
+int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body) {
+  if (const auto status = answerArguments(argc, argv, module_name, stdout, stderr)) return *status;
   // Found once, before anything could change the current folder.
   const std::filesystem::path folder = findProgramFolder();
   if (folder.empty()) {

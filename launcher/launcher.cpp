@@ -42,6 +42,10 @@ void Launcher::showWelcomeScreen() {
   c_.print(kWelcomeTexts);
 }
 
+std::span<const ScreenLine> Launcher::nestedTriangles() {
+  return kDrawing;
+}
+
 void Launcher::drawNestedTriangles() {
   c_.draw(kDrawing);
 }

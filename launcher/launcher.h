@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "console/console.h"
 
 namespace angulon {
@@ -13,6 +15,8 @@ class Launcher {
   void showWelcomeScreen();
   // The welcome screen's drawing alone (the package's icon is made of it).
   void drawNestedTriangles();
+  // Its lines, in the order drawn.
+  static std::span<const ScreenLine> nestedTriangles();
 
  private:
   Console& c_;

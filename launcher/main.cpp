@@ -1,6 +1,7 @@
 #include "console/program.h"
 #include "launcher/launcher.h"
 
-int main() {
-  return angulon::programMain("ANGULON ", [](angulon::Console& c) { angulon::Launcher(c).run(); });
+int main(int argc, char** argv) {
+  return angulon::programMain(argc, argv, "ANGULON ",
+                              [](angulon::Console& c) { angulon::Launcher(c).run(); });
 }

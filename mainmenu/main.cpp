@@ -1,6 +1,7 @@
 #include "console/program.h"
 #include "mainmenu/main_menu.h"
 
-int main() {
-  return angulon::programMain("ANGULONM", [](angulon::Console& c) { angulon::MainMenu(c).run(); });
+int main(int argc, char** argv) {
+  return angulon::programMain(argc, argv, "ANGULONM",
+                              [](angulon::Console& c) { angulon::MainMenu(c).run(); });
 }

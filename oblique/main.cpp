@@ -1,6 +1,7 @@
 #include "console/program.h"
 #include "oblique/gensolve.h"
 
-int main() {
-  return angulon::programMain("GENSOLVE", [](angulon::Console& c) { angulon::GenSolve(c).run(); });
+int main(int argc, char** argv) {
+  return angulon::programMain(argc, argv, "GENSOLVE",
+                              [](angulon::Console& c) { angulon::GenSolve(c).run(); });
 }

@@ -1,6 +1,7 @@
 #include "console/program.h"
 #include "right/hypsolve.h"
 
-int main() {
-  return angulon::programMain("HYPSOLVE", [](angulon::Console& c) { angulon::HypSolve(c).run(); });
+int main(int argc, char** argv) {
+  return angulon::programMain(argc, argv, "HYPSOLVE",
+                              [](angulon::Console& c) { angulon::HypSolve(c).run(); });
 }

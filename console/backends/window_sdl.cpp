@@ -181,6 +181,12 @@ WindowPlatform::WindowPlatform()
     : aspect_(aspectFromSetting(std::getenv("ANGULON_ASPECT"))),
       frame_(kScreenWidth * kScreenHeight, 0xFF000000u) {
   SDL_SetHint(SDL_HINT_APP_NAME, "ANGULON");
+  // Whichever program file opens it, the window is the package's: of the X
+  // class "angulon" (the desktop entry's StartupWMClass) and, on Wayland, of
+  // the desktop entry's id; SDL would name it after the program file. What
+  // the environment sets already is kept.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", "angulon", 0);
+  ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.angulon.angulon", 0);
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");

@@ -1,0 +1,98 @@
+// The program files' command line: --help and --version answered on
+// standard output without a display, anything else refused with one line.
+// The programs run with no display in the environment, so that one that
+// tried to open a display would say so on standard error instead.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/files.h"
+
+namespace angulon {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kBin = ANGULON_BIN_DIR;
+const std::string kVersion = "ANGULON 2.5 (Modern C++ Edition " ANGULON_PROJECT_VERSION ")";
+
+struct Answer {
+  int status;
+  std::string output;
+  std::string errors;
+};
+
+Answer runWith(const std::string& program, const std::string& arguments) {
+  const test::TempDir dir("angulon-arguments");
+  const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u ANGULON_DISPLAY " +
+                           test::shellQuoted((kBin / program).string()) + " " + arguments +
+                           " </dev/null >" + test::shellQuoted((dir / "out").string()) + " 2>" +
+                           test::shellQuoted((dir / "err").string());
+  const int status = std::system(line.c_str());
+  EXPECT_TRUE(WIFEXITED(status)) << line;
+  return {WEXITSTATUS(status), test::fileText(dir / "out"), test::fileText(dir / "err")};
+}
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+class ArgumentsTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(ArgumentsTest, VersionOnStandardOutput) {
+  const Answer answer = runWith(GetParam(), "--version");
+  EXPECT_EQ(answer.status, 0);
+  EXPECT_EQ(answer.output, kVersion + "\n");
+  EXPECT_EQ(answer.errors, "");
+}
+
+TEST_P(ArgumentsTest, HelpOnStandardOutput) {
+  const std::string program = GetParam();
+  const Answer answer = runWith(program, "--help");
+  EXPECT_EQ(answer.status, 0);
+  EXPECT_EQ(firstLine(answer.output), "Usage: " + program + " [--help | --version]");
+  EXPECT_EQ(answer.errors, "");
+  for (const char* named : {"ANGULON_DISPLAY", "ANGULON_ASPECT", "ANGULON_CLOCK", "window",
+                            "terminal", "headless", "Esc", kVersion.c_str(), "README"}) {
+    EXPECT_NE(answer.output.find(named), std::string::npos) << named;
+  }
+}
+
+TEST_P(ArgumentsTest, AnythingElseIsRefusedWithOneLine) {
+  const std::string program = GetParam();
+  const struct {
+    const char* arguments;
+    std::string message;
+  } kCases[] = {
+      {"-h", "unknown argument '-h'"},
+      {"--Help", "unknown argument '--Help'"},
+      {"--version=1", "unknown argument '--version=1'"},
+      {"''", "unknown argument ''"},
+      {"hypsolve.agn", "unknown argument 'hypsolve.agn'"},
+      {"--help --version", "too many arguments"},
+      {"--version x", "too many arguments"},
+  };
+  for (const auto& c : kCases) {
+    const Answer answer = runWith(program, c.arguments);
+    EXPECT_EQ(answer.status, 2) << c.arguments;
+    EXPECT_EQ(answer.output, "") << c.arguments;
+    EXPECT_EQ(answer.errors,
+              program + ": " + c.message + " (the only arguments are --help and --version)\n")
+        << c.arguments;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFiles, ArgumentsTest,
+                         testing::Values("angulon", "angulon.agn", "hypsolve.agn", "gensolve.agn"),
+                         [](const auto& param_info) {
+                           std::string name = param_info.param;
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace angulon
