@@ -257,7 +257,15 @@ start_xvfb "${ANGULON_TEST_DISPLAY:-$((200 + $$ % 500))}"
 
 (
   cd "$work" || exit 1
-  unset WAYLAND_DISPLAY ANGULON_WINDOW
+  unset WAYLAND_DISPLAY
+  # The first window is handed a place: in the 4:3 run one far off the X
+  # screen, where it must not open; in the square run one too large for the
+  # window library, which is passed over for the default place and size.
+  if [[ ${ANGULON_ASPECT:-} == square ]]; then
+    export ANGULON_WINDOW=0,0,32768,32768,0
+  else
+    export ANGULON_WINDOW=-30000,-30000,1280,960,0
+  fi
   export ANGULON_DISPLAY=window SDL_VIDEODRIVER=x11
   # In a sanitizer build the display's own libraries (D-Bus, the GL driver,
   # unloaded before the end) leave allocations that LeakSanitizer reports
