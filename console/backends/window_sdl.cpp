@@ -76,7 +76,8 @@ std::vector<DisplayArea> displayAreas() {
 }
 
 // The place handed over by the previous program's window, moved onto a
-// display where it would not be seen; none when there is no usable setting.
+// display when its title bar would be out of reach; none when there is no
+// usable setting.
 std::optional<WindowPlace> handedOverPlace() {
   const char* setting = std::getenv(kWindowVariable);
   if (!setting) return std::nullopt;

@@ -174,7 +174,7 @@ difference_place() {
 
 # The program's window, once it is mapped.
 find_window() {
-  xdotool search --onlyvisible --name '^ANGULON$' 2>/dev/null | tail -n 1
+  timeout 5 xdotool search --onlyvisible --name '^ANGULON$' 2>/dev/null | tail -n 1
 }
 
 # Waits until the window shows the reference picture of step $1, within $2
@@ -195,7 +195,9 @@ wait_for_picture() {
         "standard error: $(cat "$work/stderr")"
     fi
     window=$(find_window)
-    if [[ -n $window ]] && import -window "$window" "$work/shot-$step.png" 2>/dev/null; then
+    # (Bounded: a window that vanishes in a hand-over while it is read.)
+    if [[ -n $window ]] &&
+      timeout 5 import -window "$window" "$work/shot-$step.png" 2>/dev/null; then
       if count=$(scale_back_and_compare "$work/shot-$step.png" "$work/seen-$step.png" \
         "$masked" "$lit"); then
         [[ $count == 0 ]] && return 0
