@@ -654,9 +654,10 @@ TEST_P(TerminalSignals, PutTheTerminalBackAndEndTheProgram) {
   EXPECT_EQ(left + std::strlen("\x1b[?1049l"), tail.size()) << testing::PrintToString(tail);
 }
 
-INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalSignals, testing::Values(SIGTERM, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalSignals,
+                         testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE),
                          [](const testing::TestParamInfo<int>& p) {
-                           return std::string(p.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                           return std::string("SIG") + ::sigabbrev_np(p.param);
                          });
 
 // A terminal that goes away (its window closed) hangs up the program's

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
+
+#include "console/backends/window_place.h"
 
 namespace angulon {
 namespace {
@@ -94,6 +97,97 @@ TEST(WindowView, AspectSetting) {
   EXPECT_EQ(aspectFromSetting(""), Aspect::kDisplay);
   EXPECT_EQ(aspectFromSetting("4:3"), Aspect::kDisplay);
   EXPECT_EQ(aspectFromSetting("square"), Aspect::kSquare);
+}
+
+TEST(WindowPlaceSetting, ReadsOnlyPlacesTheWindowLibraryCanOpen) {
+  struct Case {
+    const char* setting;
+    std::optional<WindowPlace> place;
+  };
+  const Case cases[] = {
+      {"100,200,1280,960,0", WindowPlace{100, 200, 1280, 960, false}},
+      {"-20,-5,640,350,1", WindowPlace{-20, -5, 640, 350, true}},
+      {"-32767,32767,16384,16384,0", WindowPlace{-32767, 32767, 16384, 16384, false}},
+      // Larger than the window library opens, smaller than the screen.
+      {"0,0,32768,32768,0", std::nullopt},
+      {"0,0,16385,960,0", std::nullopt},
+      {"0,0,639,480,0", std::nullopt},
+      {"0,0,640,349,0", std::nullopt},
+      // Farther than a desktop reaches, or than an int holds.
+      {"-99999,-99999,640,350,0", std::nullopt},
+      {"0,32768,640,350,0", std::nullopt},
+      {"99999999999,0,640,480,0", std::nullopt},
+      {"0,0,640,480,-0000000000000000000001", std::nullopt},
+      // Missing, extra and empty fields.
+      {"", std::nullopt},
+      {"1,2,3", std::nullopt},
+      {"0,0,1280,960", std::nullopt},
+      {"0,0,1280,960,", std::nullopt},
+      {"0,,1280,960,0", std::nullopt},
+      {"0,0,1280,960,0,7", std::nullopt},
+      // Not whole decimal numbers.
+      {"junk", std::nullopt},
+      {"0,0,1280,960,2", std::nullopt},
+      {"0,0,1280,960,0x", std::nullopt},
+      {" 0,0,1280,960,0", std::nullopt},
+      {"+1,0,1280,960,0", std::nullopt},
+      {"-,0,1280,960,0", std::nullopt},
+      {"1.5,0,1280,960,0", std::nullopt},
+      {"0,0,1280,960,0\n", std::nullopt},
+      {"0;0;1280;960;0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(parseWindowSetting(c.setting), c.place);
+  }
+  EXPECT_EQ(parseWindowSetting(std::string_view("0,0,640,480,0\0", 14)), std::nullopt);
+}
+
+TEST(WindowPlaceSetting, WrittenSettingReadsBack) {
+  for (const WindowPlace& place :
+       {WindowPlace{-17, 4000, 1333, 811, false}, WindowPlace{0, 0, 16384, 350, true}}) {
+    EXPECT_EQ(parseWindowSetting(windowSetting(place)), place) << windowSetting(place);
+  }
+}
+
+TEST(WindowPlaceSetting, WindowOpensWhereItsTitleBarCanBeReached) {
+  const std::vector<DisplayArea> one = {{0, 0, 1400, 1050}};
+  // Side by side, the second one lower and narrower.
+  const std::vector<DisplayArea> two = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  struct Case {
+    const std::vector<DisplayArea>* displays;
+    WindowPlace place;
+    int x, y;  // where it opens
+  };
+  const Case cases[] = {
+      {&one, {100, 100, 1280, 960}, 100, 100},
+      // Enough of the top edge on the display stays where it is...
+      {&one, {1352, 100, 1280, 960}, 1352, 100},
+      {&one, {-1232, 1002, 1280, 960}, -1232, 1002},
+      // ...too little is moved in as far as it must.
+      {&one, {1353, 100, 1280, 960}, 120, 90},
+      {&one, {100, 1003, 1280, 960}, 100, 90},
+      {&one, {100, -1, 1280, 960}, 100, 0},
+      {&one, {-30000, -30000, 640, 350}, 0, 0},
+      {&one, {30000, 30000, 640, 350}, 760, 700},
+      // Larger than the display: its top left corner on it.
+      {&one, {-500, -500, 16384, 16384}, 0, 0},
+      // On the second display, or across both.
+      {&two, {3000, 100, 640, 480}, 3000, 100},
+      {&two, {1800, 100, 640, 480}, 1800, 100},
+      {&two, {5000, 100, 640, 480}, 2560, 100},
+      {&two, {2500, 1000, 640, 480}, 2500, 544},
+      // Overlapping neither: the nearest; the first listed on a tie.
+      {&two, {1800, -2000, 640, 480}, 1280, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(windowSetting(c.place));
+    const WindowPlace placed = placedOnDisplays(c.place, *c.displays);
+    EXPECT_EQ(placed, (WindowPlace{c.x, c.y, c.place.width, c.place.height, false}));
+    EXPECT_TRUE(reachable(placed, *c.displays));
+  }
+  EXPECT_EQ(placedOnDisplays({-30000, 5, 640, 350, true}, {}),
+            (WindowPlace{-30000, 5, 640, 350, true}));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
@@ -27,11 +29,18 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 // Shared with the signal handlers: the terminal's settings from before the
-// program changed them, whether they are changed now, and the pipe that
-// wakes the key wait when the terminal's size changes.
+// program changed them and the program's own (raw) settings, whether the
+// terminal is in the program's state now, whether it was put back for a stop
+// of the program (and is to be taken again when it continues), and the pipe
+// that wakes the key wait when the terminal's size changes ('w') or the
+// whole screen is to be drawn again ('r').
 termios g_saved_settings;
+termios g_raw_settings;
 volatile sig_atomic_t g_changed = 0;
+volatile sig_atomic_t g_stopped = 0;
 int g_wake_pipe[2] = {-1, -1};
+constexpr char kWakeResize = 'w';
+constexpr char kWakeRedraw = 'r';
 
 // Alternate screen, cursor hidden, cleared.
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
@@ -40,8 +49,14 @@ constexpr char kLeave[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 
 // The signals that end the program with the terminal put back first. Ctrl-C
 // in the terminal is a key, not a signal (raw mode); these come from outside
-// (kill, a closed terminal) or from an abort.
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT};
+// (kill, a closed terminal, a timer) or from an abort.
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGABRT,
+                               SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+// SIGTSTP stops the program with the terminal put back; SIGCONT takes the
+// terminal again and has the whole screen drawn anew. Ctrl-Z is a key too
+// (the character 26): only a stop from outside, such as a job control
+// command, stops the program.
+constexpr int kStopSignals[] = {SIGTSTP, SIGCONT};
 
 // Async-signal-safe.
 void writeFully(const char* data, std::size_t size) {
@@ -62,6 +77,55 @@ void restoreTerminal() {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_settings);
 }
 
+// Async-signal-safe.
+void wake(char reason) {
+  [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &reason, 1);
+}
+
+// Async-signal-safe: raw mode, the alternate screen (cleared), the cursor
+// hidden, and the whole screen to be drawn again.
+void takeTerminal() {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_settings);
+  writeFully(kEnter, sizeof kEnter - 1);
+  g_changed = 1;
+  g_stopped = 0;
+  wake(kWakeRedraw);
+}
+
+void onContinue(int) {
+  const int saved_errno = errno;
+  // Also after a stop that the program could not see (SIGSTOP): the shell
+  // may have changed the terminal's settings meanwhile.
+  if (g_stopped || g_changed) takeTerminal();
+  errno = saved_errno;
+}
+
+void onStop(int signal_number) {
+  const int saved_errno = errno;
+  if (g_changed) {
+    restoreTerminal();
+    g_stopped = 1;
+  }
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours;
+  ::sigaction(signal_number, &stop, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  // The program stops here. When it continues, SIGCONT's handler runs
+  // before raise returns and takes the terminal again. In a process group
+  // that no shell looks after (orphaned) the system discards the stop; the
+  // terminal is then taken again at once.
+  ::raise(signal_number);
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+  ::sigaction(signal_number, &ours, nullptr);
+  if (g_stopped) takeTerminal();
+  errno = saved_errno;
+}
+
 void onEndSignal(int signal_number) {
   const int saved_errno = errno;
   restoreTerminal();
@@ -77,28 +141,31 @@ void onEndSignal(int signal_number) {
 
 void onResize(int) {
   const int saved_errno = errno;
-  const char byte = 'w';
-  [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+  wake(kWakeResize);
   errno = saved_errno;
 }
 
-sigset_t endSignalSet() {
+// The end and stop signals.
+sigset_t terminalSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int s : kEndSignals) sigaddset(&set, s);
+  for (int s : kStopSignals) sigaddset(&set, s);
   return set;
 }
 
-// Holds the end signals off while the terminal's state is being changed.
-class EndSignalsBlocked {
+// Holds the end and stop signals off while the terminal's state is being
+// changed or a picture is being written, so that the terminal is not put
+// back in the middle of an escape sequence.
+class TerminalSignalsBlocked {
  public:
-  EndSignalsBlocked() {
-    const sigset_t set = endSignalSet();
+  TerminalSignalsBlocked() {
+    const sigset_t set = terminalSignalSet();
     ::sigprocmask(SIG_BLOCK, &set, &previous_);
   }
-  ~EndSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  EndSignalsBlocked(const EndSignalsBlocked&) = delete;
-  EndSignalsBlocked& operator=(const EndSignalsBlocked&) = delete;
+  ~TerminalSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  TerminalSignalsBlocked(const TerminalSignalsBlocked&) = delete;
+  TerminalSignalsBlocked& operator=(const TerminalSignalsBlocked&) = delete;
 
  private:
   sigset_t previous_;
@@ -133,8 +200,8 @@ class TerminalPlatform final : public Platform {
   static constexpr int kNeededColumns = kTextColumns;
 
   void write(std::string_view bytes) { writeFully(bytes.data(), bytes.size()); }
-  // Takes a size change signalled since the last look, if any.
-  void takeResize();
+  // Takes a size change or a redraw signalled since the last look, if any.
+  void takeSignalled();
   void readSize();
   bool tooSmall() const { return rows_ < kNeededRows || columns_ < kNeededColumns; }
   // Brings the terminal to frame_, or to the message when it is too small.
@@ -147,13 +214,18 @@ class TerminalPlatform final : public Platform {
   // it (nothing known when empty).
   std::optional<TerminalFrame> frame_;
   std::optional<TerminalFrame> shown_;
-  bool message_shown_ = false;
+  // The too-small message the terminal shows, if any.
+  std::string message_shown_;
   const Screen* presented_screen_ = nullptr;
   std::uint64_t presented_generation_ = 0;
   int rows_ = kNeededRows;
   int columns_ = kNeededColumns;
-  struct sigaction previous_end_[std::size(kEndSignals)];
-  struct sigaction previous_resize_;
+  // The signals' handling before the program's, for those it handles.
+  struct Previous {
+    int signal_number;
+    struct sigaction action;
+  };
+  std::vector<Previous> previous_;
 };
 
 TerminalPlatform::TerminalPlatform()
@@ -184,20 +256,33 @@ TerminalPlatform::TerminalPlatform()
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  g_raw_settings = raw;
 
-  struct sigaction end {};
-  end.sa_handler = onEndSignal;
-  sigemptyset(&end.sa_mask);
-  struct sigaction resize {};
-  resize.sa_handler = onResize;
-  sigemptyset(&resize.sa_mask);
-  resize.sa_flags = SA_RESTART;
+  // Each handler runs with the others of the terminal held off, but for
+  // SIGCONT in SIGTSTP's, which runs while the program is stopped there.
+  const auto install = [this](int signal_number, void (*handler)(int), sigset_t mask) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = mask;
+    action.sa_flags = SA_RESTART;
+    Previous previous{signal_number, {}};
+    ::sigaction(signal_number, nullptr, &previous.action);
+    // An end or stop signal ignored by whoever started the program (nohup,
+    // a shell without job control) stays ignored.
+    const bool ends_or_stops = signal_number != SIGCONT && signal_number != SIGWINCH;
+    if (ends_or_stops && previous.action.sa_handler == SIG_IGN) return;
+    ::sigaction(signal_number, &action, nullptr);
+    previous_.push_back(previous);
+  };
+  const sigset_t all = terminalSignalSet();
+  sigset_t all_but_continue = all;
+  sigdelset(&all_but_continue, SIGCONT);
   {
-    const EndSignalsBlocked blocked;
-    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
-      ::sigaction(kEndSignals[i], &end, &previous_end_[i]);
-    }
-    ::sigaction(SIGWINCH, &resize, &previous_resize_);
+    const TerminalSignalsBlocked blocked;
+    for (int s : kEndSignals) install(s, onEndSignal, all);
+    install(SIGTSTP, onStop, all_but_continue);
+    install(SIGCONT, onContinue, all);
+    install(SIGWINCH, onResize, sigset_t{});
     // Keys typed ahead (during a hand-over from the previous program) stay.
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     g_changed = 1;
@@ -208,13 +293,11 @@ TerminalPlatform::TerminalPlatform()
 
 TerminalPlatform::~TerminalPlatform() {
   {
-    const EndSignalsBlocked blocked;
+    const TerminalSignalsBlocked blocked;
     restoreTerminal();
-    for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
-      ::sigaction(kEndSignals[i], &previous_end_[i], nullptr);
-    }
+    g_stopped = 0;
+    for (const Previous& p : previous_) ::sigaction(p.signal_number, &p.action, nullptr);
   }
-  ::sigaction(SIGWINCH, &previous_resize_, nullptr);
   ::close(g_wake_pipe[0]);
   ::close(g_wake_pipe[1]);
   g_wake_pipe[0] = g_wake_pipe[1] = -1;
@@ -231,37 +314,45 @@ void TerminalPlatform::readSize() {
   }
 }
 
-void TerminalPlatform::takeResize() {
+void TerminalPlatform::takeSignalled() {
   char bytes[64];
-  bool signalled = false;
-  while (::read(g_wake_pipe[0], bytes, sizeof bytes) > 0) signalled = true;
-  if (!signalled) return;
+  bool resized = false;
+  bool redraw = false;
+  for (ssize_t n; (n = ::read(g_wake_pipe[0], bytes, sizeof bytes)) > 0;) {
+    for (ssize_t i = 0; i < n; ++i) (bytes[i] == kWakeRedraw ? redraw : resized) = true;
+  }
+  if (!resized && !redraw) return;
   const int old_rows = rows_;
   const int old_columns = columns_;
-  readSize();
-  if (rows_ == old_rows && columns_ == old_columns) return;
-  shown_.reset();  // the picture moves to the new middle, or gives way to the message
+  readSize();  // also after a stop: the terminal may have changed size meanwhile
+  if (!redraw && rows_ == old_rows && columns_ == old_columns) return;
+  // The picture moves to the new middle, gives way to the message, or is
+  // drawn whole on the cleared screen after a continue.
+  shown_.reset();
+  message_shown_.clear();
   show();
 }
 
 void TerminalPlatform::show() {
+  const TerminalSignalsBlocked blocked;
   if (!g_changed) return;
   if (tooSmall()) {
-    if (message_shown_) return;
-    write("\x1b[0m\x1b[2J\x1b[H");
-    // Two short lines, so that a narrow terminal does not break the numbers.
-    write("ANGULON needs a terminal of at least 80x25;\r\nthis one is " + std::to_string(columns_) +
-          "x" + std::to_string(rows_));
-    message_shown_ = true;
+    // Two short lines, so that a narrow terminal does not break the numbers;
+    // written anew whenever the size it tells changes.
+    std::string message = "ANGULON needs a terminal of at least 80x25;\r\nthis one is " +
+                          std::to_string(columns_) + "x" + std::to_string(rows_);
+    if (message == message_shown_) return;
+    write("\x1b[0m\x1b[2J\x1b[H" + message);
+    message_shown_ = std::move(message);
     shown_.reset();
     return;
   }
   if (!frame_) return;
   std::string out;
-  if (!shown_ || message_shown_) {
+  if (!shown_ || !message_shown_.empty()) {
     out = "\x1b[0m\x1b[2J";
     shown_.reset();
-    message_shown_ = false;
+    message_shown_.clear();
   }
   const int top = (rows_ - kNeededRows) / 2 + 1;
   const int left = (columns_ - kNeededColumns) / 2 + 1;
@@ -271,7 +362,7 @@ void TerminalPlatform::show() {
 }
 
 void TerminalPlatform::present(const Screen& screen) {
-  takeResize();
+  takeSignalled();
   if (&screen == presented_screen_ && screen.generation() == presented_generation_) return;
   presented_screen_ = &screen;
   presented_generation_ = screen.generation();
@@ -284,7 +375,7 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
   if (timeout) deadline = Clock::now() + *timeout;
   for (;;) {
     if (auto key = decoder_.next()) return key;
-    takeResize();
+    takeSignalled();
     const Clock::time_point now = Clock::now();
     // How long poll may sleep: until the deadline, and while an escape
     // sequence is unfinished, until its time is up.
@@ -337,7 +428,7 @@ WallClock TerminalPlatform::wallNow() {
 }
 
 void TerminalPlatform::restoreTextScreen() {
-  const EndSignalsBlocked blocked;
+  const TerminalSignalsBlocked blocked;
   restoreTerminal();
 }
 

@@ -48,6 +48,7 @@
 #include "console/backends/window.h"
 #include "console/backends/window_abi.h"
 #include "console/backends/window_keys.h"
+#include "console/backends/window_place.h"
 #include "console/backends/window_view.h"
 #include "console/cells.h"
 #include "console/png.h"
@@ -63,33 +64,43 @@ using std::chrono::milliseconds;
 // where a window manager puts a new window asked for at a given place.
 constexpr const char* kWindowVariable = "ANGULON_WINDOW";
 
-struct WindowPlace {
-  int x = SDL_WINDOWPOS_CENTERED;
-  int y = SDL_WINDOWPOS_CENTERED;
-  int width = 0;
-  int height = 0;
-  bool full_screen = false;
-};
+// The usable areas of the displays (their whole areas where the usable ones
+// are not known), the first display first.
+std::vector<DisplayArea> displayAreas() {
+  std::vector<DisplayArea> areas;
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0 || SDL_GetDisplayBounds(i, &r) == 0) {
+      if (r.w > 0 && r.h > 0) areas.push_back({r.x, r.y, r.w, r.h});
+    }
+  }
+  return areas;
+}
 
+// The place handed over by the previous program's window, moved onto a
+// display when its title bar would be out of reach; none when there is no
+// usable setting.
 std::optional<WindowPlace> handedOverPlace() {
   const char* setting = std::getenv(kWindowVariable);
   if (!setting) return std::nullopt;
-  WindowPlace place;
-  int full = 0;
-  char tail;
-  const int fields = std::sscanf(setting, "%d,%d,%d,%d,%d%c", &place.x, &place.y, &place.width,
-                                 &place.height, &full, &tail);
+  std::optional<WindowPlace> place = parseWindowSetting(setting);
   ::unsetenv(kWindowVariable);
-  if (fields != 5 || place.width < kScreenWidth || place.height < kScreenHeight ||
-      place.width > 32768 || place.height > 32768 || (full != 0 && full != 1)) {
-    return std::nullopt;
+  if (!place) return std::nullopt;
+  const std::vector<DisplayArea> displays = displayAreas();
+  if (displays.empty()) {
+    // Nowhere known to check it against: the size stays, the window
+    // library chooses the place.
+    place->x = place->y = SDL_WINDOWPOS_CENTERED;
+    return place;
   }
-  place.full_screen = full == 1;
-  return place;
+  return placedOnDisplays(*place, displays);
 }
 
 WindowPlace defaultPlace(Aspect aspect) {
   WindowPlace place;
+  place.x = SDL_WINDOWPOS_CENTERED;
+  place.y = SDL_WINDOWPOS_CENTERED;
   WindowSize size = defaultWindowSize(0, 0, aspect);
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -570,10 +581,7 @@ void WindowPlatform::restoreTextScreen() {
 void WindowPlatform::execProgram(const std::filesystem::path& file) {
   WindowPlace place = fullScreen() ? windowed_ : currentPlace();
   place.full_screen = fullScreen();
-  char setting[96];
-  std::snprintf(setting, sizeof setting, "%d,%d,%d,%d,%d", place.x, place.y, place.width,
-                place.height, place.full_screen ? 1 : 0);
-  ::setenv(kWindowVariable, setting, 1);
+  ::setenv(kWindowVariable, windowSetting(place).c_str(), 1);
   // Nothing is torn down: the exec ends the connection to the display, and
   // the next program's window takes this one's place.
   closeOnExec();

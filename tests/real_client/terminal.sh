@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The terminal back end for real: angulon in an 80x25 tmux pane of its own,
 # keys sent with tmux send-keys and the screens read back with capture-pane.
-# It goes through the main menu, a message screen, a case of each solver
-# with its values, and the farewell, and checks that the terminal is given
-# back as it was.
+# It goes through the main menu, a message screen, a stop and continue of
+# the program's job, terminal sizes too small for the screen, a case of each
+# solver with its values, and the farewell, and checks that the terminal is
+# given back as it was.
 #
 # Usage: terminal.sh BIN_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no tmux). ANGULON_TEST_KEEP=1
@@ -106,16 +107,30 @@ keys() { tm send-keys -t angulon "$@" || fail "tmux could not send $*"; }
 
 # The program runs in a pane of exactly 80x25 (no status line); the shell
 # around it notes the terminal's settings before and after, and the status.
+# The shell has job control, as at a prompt: the program runs as a job of its
+# own, which SIGTSTP stops; the shell then notes the terminal's settings and
+# waits for a line on the FIFO "resume" before it brings the job back with fg.
 cat >"$work/tmux.conf" <<'EOF'
 set -g status off
 set -g remain-on-exit on
 EOF
+mkfifo "$work/resume" || fail "cannot make a FIFO in $work"
 {
   echo '#!/usr/bin/env bash'
   printf 'cd %q || exit 1\n' "$work"
   echo 'stty -g >stty.before'
+  echo 'set -m'
   printf 'ANGULON_DISPLAY=terminal %q 2>stderr\n' "$bin/angulon"
-  echo 'echo $? >status.new'
+  echo 'status=$?'
+  echo 'while ((status == 128 + $(kill -l TSTP))); do'
+  echo '  stty -g >stty.stopped'
+  echo '  touch stopped'
+  echo '  read -r _ <resume'
+  echo '  rm -f stopped stty.stopped'
+  echo '  fg >/dev/null'
+  echo '  status=$?'
+  echo 'done'
+  echo 'echo $status >status.new'
   echo 'stty -g >stty.after'
   echo 'mv status.new status'
   echo 'exec sleep 600'
@@ -159,6 +174,63 @@ wait_screen "selection message" 5000 \
   "12|11|Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"
 keys y
 wait_screen "main menu again" 5000 "${main_menu[@]}"
+
+# Waits until the pane's alternate screen and cursor flags read $1.
+wait_flags() {
+  local want=$1 what=$2 deadline state
+  deadline=$(($(now_ms) + 5000))
+  while :; do
+    state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
+    [[ $state == "$want" ]] && return 0
+    (($(now_ms) >= deadline)) && break
+    sleep 0.05
+  done
+  fail "$what: the alternate screen and cursor flags read '$state' (want '$want')"
+}
+
+# A stop of the program's job from outside (SIGTSTP to its process group,
+# the terminal's foreground group): while it is stopped, the terminal is the
+# shell's as before, cooked, on the normal screen with the cursor shown.
+pane_pid=$(tm display-message -p -t angulon '#{pane_pid}')
+read -r _ _ _ _ _ _ _ job _ <"/proc/$pane_pid/stat" || fail "cannot read the shell's process"
+((job > 0 && job != pane_pid)) || fail "the program is not a job of its own (group $job)"
+kill -TSTP -- "-$job" || fail "cannot stop the program's job $job"
+deadline=$(($(now_ms) + 5000))
+while [[ ! -e $work/stopped ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+[[ -e $work/stopped ]] || fail "the program's job did not stop"
+wait_flags "0 1" "while the job is stopped"
+cmp -s "$work/stty.before" "$work/stty.stopped" ||
+  fail "the terminal's settings are not the shell's while the job is stopped:" \
+    "$(cat "$work/stty.before") before, $(cat "$work/stty.stopped") stopped"
+echo "$name: the terminal is the shell's while the job is stopped"
+# fg: the program takes the terminal again and draws the whole screen.
+timeout 5 bash -c 'echo >"$1"' _ "$work/resume" || fail "the shell did not take the resume line"
+wait_screen "main menu after fg" 5000 "${main_menu[@]}"
+wait_flags "1 0" "after fg"
+pane_tty=$(tm display-message -p -t angulon '#{pane_tty}')
+[[ $(stty -F "$pane_tty" -a) == *" -icanon "*" -echo "* ]] ||
+  fail "the terminal is not in raw mode after fg: $(stty -F "$pane_tty" -a)"
+# Ctrl-Z itself is a key, the character 26 (at the main menu a key of no
+# choice), and stops nothing.
+keys C-z
+wait_screen "selection message after Ctrl-Z" 5000 \
+  "12|11|Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"
+keys y
+wait_screen "main menu after Ctrl-Z" 5000 "${main_menu[@]}"
+
+# Sizes: larger, the screen in the middle; too small, a message that tells
+# the size each time; back at 80x25, the screen again.
+resize() { tm resize-window -t angulon -x "$1" -y "$2" || fail "tmux could not resize to $1x$2"; }
+resize 100 30
+wait_screen "main menu at 100x30" 5000 "3|11|${frame_top#1|1|}" \
+  "5|45|MAIN  MENU" "21|21|SELECT which TRIANGLE to perform CALCULATIONS on (1 or 2):"
+resize 20 5
+wait_screen "too small at 20x5" 5000 "1|1|ANGULON needs a term" "4|1|this one is 20x5"
+resize 79 25
+wait_screen "too small at 79x25" 5000 "1|1|ANGULON needs a terminal of at least 80x25;" \
+  "2|1|this one is 79x25"
+resize 80 25
+wait_screen "main menu at 80x25" 5000 "${main_menu[@]}"
 
 keys 1
 wait_screen "right knowns menu" 10000 \

@@ -174,7 +174,7 @@ difference_place() {
 
 # The program's window, once it is mapped.
 find_window() {
-  xdotool search --onlyvisible --name '^ANGULON$' 2>/dev/null | tail -n 1
+  timeout 5 xdotool search --onlyvisible --name '^ANGULON$' 2>/dev/null | tail -n 1
 }
 
 # Waits until the window shows the reference picture of step $1, within $2
@@ -195,7 +195,9 @@ wait_for_picture() {
         "standard error: $(cat "$work/stderr")"
     fi
     window=$(find_window)
-    if [[ -n $window ]] && import -window "$window" "$work/shot-$step.png" 2>/dev/null; then
+    # (Bounded: a window that vanishes in a hand-over while it is read.)
+    if [[ -n $window ]] &&
+      timeout 5 import -window "$window" "$work/shot-$step.png" 2>/dev/null; then
       if count=$(scale_back_and_compare "$work/shot-$step.png" "$work/seen-$step.png" \
         "$masked" "$lit"); then
         [[ $count == 0 ]] && return 0
@@ -257,7 +259,15 @@ start_xvfb "${ANGULON_TEST_DISPLAY:-$((200 + $$ % 500))}"
 
 (
   cd "$work" || exit 1
-  unset WAYLAND_DISPLAY ANGULON_WINDOW
+  unset WAYLAND_DISPLAY
+  # The first window is handed a place: in the 4:3 run one far off the X
+  # screen, where it must not open; in the square run one too large for the
+  # window library, which is passed over for the default place and size.
+  if [[ ${ANGULON_ASPECT:-} == square ]]; then
+    export ANGULON_WINDOW=0,0,32768,32768,0
+  else
+    export ANGULON_WINDOW=-30000,-30000,1280,960,0
+  fi
   export ANGULON_DISPLAY=window SDL_VIDEODRIVER=x11
   # In a sanitizer build the display's own libraries (D-Bus, the GL driver,
   # unloaded before the end) leave allocations that LeakSanitizer reports
