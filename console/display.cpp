@@ -35,19 +35,19 @@ class ExactDecimal {
     limbs_[0] = mantissa;  // below 2^24, one limb
     used_ = 1;
 
-    int fractionDigits = 0;
+    int fraction_digits = 0;
     if (exponent2 >= 0) {
       for (int left = exponent2; left > 0; left -= 29) {
         multiply(std::uint32_t{1} << (left < 29 ? left : 29));
       }
     } else {
-      fractionDigits = -exponent2;
-      for (int left = fractionDigits; left > 0; left -= 13) {
+      fraction_digits = -exponent2;
+      for (int left = fraction_digits; left > 0; left -= 13) {
         multiply(kPowersOfFive[left < 13 ? left : 13]);
       }
     }
     writeDigits();
-    exponent10_ = count_ - fractionDigits;
+    exponent10_ = count_ - fraction_digits;
   }
 
   int exponent10() const { return exponent10_; }
@@ -80,14 +80,14 @@ class ExactDecimal {
   // roundings look at no more than 17.
   void writeDigits() {
     std::array<std::uint8_t, 9> top{};
-    int topCount = 0;
+    int top_count = 0;
     for (std::uint32_t v = limbs_[used_ - 1]; v != 0; v /= 10) {
-      top[static_cast<std::size_t>(topCount++)] = static_cast<std::uint8_t>(v % 10);
+      top[static_cast<std::size_t>(top_count++)] = static_cast<std::uint8_t>(v % 10);
     }
-    count_ = topCount + 9 * (used_ - 1);
+    count_ = top_count + 9 * (used_ - 1);
     kept_ = 0;
-    while (topCount > 0) {
-      digits_[static_cast<std::size_t>(kept_++)] = top[static_cast<std::size_t>(--topCount)];
+    while (top_count > 0) {
+      digits_[static_cast<std::size_t>(kept_++)] = top[static_cast<std::size_t>(--top_count)];
     }
     for (int i = used_ - 2; i >= 0 && i >= used_ - 3; --i) {
       std::uint32_t v = limbs_[i];

@@ -110,20 +110,20 @@ class Scanner {
   // by octal digits. The first digit must follow the prefix directly;
   // without one the text holds no number here.
   bool scanRadix(Scan& result) {
-    std::size_t digitsAt = pos_ + 1;
+    std::size_t digits_at = pos_ + 1;
     int base = 8;
-    int bitsPerDigit = 3;
+    int bits_per_digit = 3;
     const char letter = peekAt(1);
     if (letter == 'H' || letter == 'h') {
       base = 16;
-      bitsPerDigit = 4;
-      digitsAt = pos_ + 2;
+      bits_per_digit = 4;
+      digits_at = pos_ + 2;
     } else if (letter == 'O' || letter == 'o') {
-      digitsAt = pos_ + 2;
+      digits_at = pos_ + 2;
     }
-    if (digitsAt >= text_.size() || digitValue(text_[digitsAt], base) < 0) return false;
+    if (digits_at >= text_.size() || digitValue(text_[digits_at], base) < 0) return false;
 
-    pos_ = digitsAt;
+    pos_ = digits_at;
     BinaryValue bits;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
@@ -133,7 +133,7 @@ class Scanner {
       }
       const int d = digitValue(c, base);
       if (d < 0) break;
-      for (int i = bitsPerDigit - 1; i >= 0; --i) bits.push((d >> i) & 1);
+      for (int i = bits_per_digit - 1; i >= 0; --i) bits.push((d >> i) & 1);
       ++pos_;
     }
     result.value = bits.value();
@@ -151,27 +151,27 @@ class Scanner {
       ++pos_;
     }
 
-    std::string digits;        // the significant digits that take part
-    long long pointShift = 0;  // power of ten that places the point after them
-    bool sawDigit = false;
-    bool sawPoint = false;
+    std::string digits;         // the significant digits that take part
+    long long point_shift = 0;  // power of ten that places the point after them
+    bool saw_digit = false;
+    bool saw_point = false;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
       if (isIgnored(c)) {
         ++pos_;
       } else if (isDigit(c)) {
-        sawDigit = true;
+        saw_digit = true;
         if (digits.empty() && c == '0') {
-          if (sawPoint) --pointShift;  // a leading zero after the point
+          if (saw_point) --point_shift;  // a leading zero after the point
         } else if (digits.size() < kSignificantDigits) {
           digits.push_back(c);
-          if (sawPoint) --pointShift;
-        } else if (!sawPoint) {
-          ++pointShift;  // a digit beyond those that take part, before the point
+          if (saw_point) --point_shift;
+        } else if (!saw_point) {
+          ++point_shift;  // a digit beyond those that take part, before the point
         }
         ++pos_;
-      } else if (c == '.' && !sawPoint) {
-        sawPoint = true;
+      } else if (c == '.' && !saw_point) {
+        saw_point = true;
         result.whole = false;
         ++pos_;
       } else {
@@ -181,13 +181,13 @@ class Scanner {
 
     long long exponent = 0;
     const char mark = peek();
-    if (sawDigit && (mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd')) {
+    if (saw_digit && (mark == 'E' || mark == 'e' || mark == 'D' || mark == 'd')) {
       result.whole = false;
       ++pos_;
       skipIgnored();
-      bool exponentNegative = false;
+      bool exponent_negative = false;
       if (peek() == '+' || peek() == '-') {
-        exponentNegative = peek() == '-';
+        exponent_negative = peek() == '-';
         ++pos_;
       }
       while (pos_ < text_.size()) {
@@ -202,19 +202,19 @@ class Scanner {
           break;
         }
       }
-      if (exponentNegative) exponent = -exponent;
+      if (exponent_negative) exponent = -exponent;
     }
     result.end = pos_;
 
     if (digits.empty()) {
       // No digit gives 0; written zeros keep their sign.
-      result.value = negative && sawDigit ? -0.0 : 0.0;
+      result.value = negative && saw_digit ? -0.0 : 0.0;
       return;
     }
 
     // digits * 10^power, converted with correct rounding. Up to 18 digits
     // and a power within +-100000 cover every finite and non-zero result.
-    long long power = pointShift + exponent;
+    long long power = point_shift + exponent;
     if (power > 100000) power = 100000;
     if (power < -100000) power = -100000;
     const std::string canonical = (negative ? "-" : "") + digits + "e" + std::to_string(power);
@@ -243,19 +243,19 @@ NumberEntry parseNumberEntry(std::string_view entry) {
   const Scan scan = Scanner(entry).scan();
   std::size_t pos = scan.end;
 
-  char typeMark = '\0';
+  char type_mark = '\0';
   if (pos < entry.size() &&
       (entry[pos] == '!' || entry[pos] == '#' || entry[pos] == '%' || entry[pos] == '&')) {
-    typeMark = entry[pos];
+    type_mark = entry[pos];
     ++pos;
   }
   while (pos < entry.size() && isBlank(entry[pos])) ++pos;
   if (pos != entry.size()) return {Status::kRedo, 0.0f};
 
   if (scan.overflow) return {Status::kOverflow, 0.0f};
-  if (typeMark == '%' || typeMark == '&') {
-    const double low = typeMark == '%' ? -32768.0 : -2147483648.0;
-    const double high = typeMark == '%' ? 32767.0 : 2147483647.0;
+  if (type_mark == '%' || type_mark == '&') {
+    const double low = type_mark == '%' ? -32768.0 : -2147483648.0;
+    const double high = type_mark == '%' ? 32767.0 : 2147483647.0;
     if (!scan.whole || scan.value < low || scan.value > high) {
       return {Status::kTypeMismatch, 0.0f};
     }

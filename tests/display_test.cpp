@@ -147,7 +147,7 @@ TEST(DisplayForm, RandomBitPatterns) {
 
 TEST(DisplayForm, NearPowersOfTenAndRoundingBoundaries) {
   std::vector<float> values;
-  const auto addAround = [&values](float centre, int ulps) {
+  const auto add_around = [&values](float centre, int ulps) {
     float down = centre;
     float up = centre;
     values.push_back(centre);
@@ -163,7 +163,7 @@ TEST(DisplayForm, NearPowersOfTenAndRoundingBoundaries) {
     for (const char* mantissa : {"1", "9.9999995", "9.999999", "1.0000005"}) {
       const std::string text = std::string(mantissa) + "e" + std::to_string(k);
       const float centre = std::strtof(text.c_str(), nullptr);
-      if (std::isfinite(centre) && centre != 0.0f) addAround(centre, 200);
+      if (std::isfinite(centre) && centre != 0.0f) add_around(centre, 200);
     }
   }
   // Decimal midpoints between two 7-digit values, d1..d7 5 times a power of ten.
@@ -173,7 +173,7 @@ TEST(DisplayForm, NearPowersOfTenAndRoundingBoundaries) {
   for (int i = 0; i < 50000; ++i) {
     const std::string text = std::to_string(head(rng)) + "5e" + std::to_string(power(rng));
     const float centre = std::strtof(text.c_str(), nullptr);
-    if (std::isfinite(centre) && centre != 0.0f) addAround(centre, 2);
+    if (std::isfinite(centre) && centre != 0.0f) add_around(centre, 2);
   }
   // Exact 8th-digit ties: integers from 10000005 to 16777215 ending in 5, halves above 1000000.
   for (int i = 10000005; i < (1 << 24); i += 10 * 97) values.push_back(static_cast<float>(i));

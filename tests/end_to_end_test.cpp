@@ -28,7 +28,7 @@ constexpr const char* kClock = "1994-02-03 09:05:07.49";
 const fs::path kBin = ANGULON_BIN_DIR;
 
 using test::fileText;
-const auto quoted = test::shellQuoted;
+using test::shellQuoted;
 
 struct Ended {
   int status;
@@ -65,19 +65,19 @@ class PackageTest : public testing::Test {
   Ended run(const std::string& command, const std::string& script, const fs::path& cwd = {},
             const fs::path& path_first = {}, bool from_file = false) {
     std::ofstream(file("script")) << script;
-    std::string line = "cd " + quoted(cwd.empty() ? dir_.path().string() : cwd.string()) +
-                       " && export ANGULON_DISPLAY=headless ANGULON_CLOCK=" + quoted(kClock);
+    std::string line = "cd " + shellQuoted(cwd.empty() ? dir_.path().string() : cwd.string()) +
+                       " && export ANGULON_DISPLAY=headless ANGULON_CLOCK=" + shellQuoted(kClock);
     if (!path_first.empty())
-      line += " && export PATH=" + quoted(path_first.string()) + ":\"$PATH\"";
-    line += from_file ? " && " + command + " <" + quoted(file("script"))
-                      : " && cat " + quoted(file("script")) + " | " + command;
-    line += " >" + quoted(file("stdout")) + " 2>" + quoted(file("stderr"));
+      line += " && export PATH=" + shellQuoted(path_first.string()) + ":\"$PATH\"";
+    line += from_file ? " && " + command + " <" + shellQuoted(file("script"))
+                      : " && cat " + shellQuoted(file("script")) + " | " + command;
+    line += " >" + shellQuoted(file("stdout")) + " 2>" + shellQuoted(file("stderr"));
     const int status = std::system(line.c_str());
     EXPECT_TRUE(WIFEXITED(status)) << line;
     return Ended{WEXITSTATUS(status), fileText(file("stdout")), fileText(file("stderr"))};
   }
   Ended runLauncher(const std::string& script) {
-    return run(quoted((kBin / "angulon").string()), script);
+    return run(shellQuoted((kBin / "angulon").string()), script);
   }
 
   void expectMainMenu(const ColourRaster& shown) {
@@ -158,25 +158,26 @@ TEST_F(PackageTest, MissingSolverGivesTheErrorReport) {
   const fs::path package = packageCopy();
   for (const char* key : {"1", "2"}) {
     SCOPED_TRACE(key);
-    const Ended ended = run(quoted((package / "angulon").string()), "x"s + key + shot("report"));
+    const Ended ended =
+        run(shellQuoted((package / "angulon").string()), "x"s + key + shot("report"));
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.output, "");
     expectNoSolverReport(readShot(file("report.png")));
     fs::remove(file("report.png"));
   }
   // A key answers the report as well as the end of the script.
-  EXPECT_EQ(run(quoted((package / "angulon").string()), "x1{Enter}").status, 1);
+  EXPECT_EQ(run(shellQuoted((package / "angulon").string()), "x1{Enter}").status, 1);
 }
 
 TEST_F(PackageTest, SolverStartsWithTheRestOfTheScript) {
   const fs::path package = packageCopy();
-  plantScript(package / "hypsolve.agn", "cat > " + quoted(file("rest").string()) + "; exit 7");
+  plantScript(package / "hypsolve.agn", "cat > " + shellQuoted(file("rest").string()) + "; exit 7");
   // From a pipe the programs take byte by byte; from a file they read ahead
   // and give the rest back.
   for (const bool from_file : {false, true}) {
     SCOPED_TRACE(from_file ? "file" : "pipe");
     const Ended ended =
-        run(quoted((package / "angulon").string()), "x1the rest{Esc}", {}, {}, from_file);
+        run(shellQuoted((package / "angulon").string()), "x1the rest{Esc}", {}, {}, from_file);
     EXPECT_EQ(ended.status, 7);
     EXPECT_EQ(fileText(file("rest")), "the rest{Esc}");
   }
@@ -198,7 +199,7 @@ TEST_F(PackageTest, StartedThroughASymlinkOrFromPathRunsItsOwnFiles) {
     std::string command;
     fs::path path_first;
   } cases[] = {
-      {"symlink", quoted((links / "angulon").string()), {}},
+      {"symlink", shellQuoted((links / "angulon").string()), {}},
       {"PATH", "angulon", links},
   };
   for (const auto& c : cases) {

@@ -73,8 +73,8 @@ void pollForever(Console& c) {
 }
 
 using test::fileText;
+using test::shellQuoted;
 using test::TempDir;
-const auto quoted = test::shellQuoted;
 
 // How the script reaches standard input.
 enum class Stdin { kPipe, kFile };
@@ -87,11 +87,12 @@ Ended runPiped(const TempDir& dir, const std::string& program, const std::string
   const fs::path script_file = dir.path() / "script";
   const fs::path errors = dir.path() / "stderr";
   std::ofstream(script_file) << script;
-  const std::string run = "ANGULON_DISPLAY=headless ANGULON_CLOCK=" + quoted(clock) + " " +
-                          quoted((fs::path(ANGULON_BIN_DIR) / program).string());
-  const std::string command = (input == Stdin::kPipe ? "cat " + quoted(script_file) + " | " + run
-                                                     : run + " <" + quoted(script_file)) +
-                              " 2>" + quoted(errors);
+  const std::string run = "ANGULON_DISPLAY=headless ANGULON_CLOCK=" + shellQuoted(clock) + " " +
+                          shellQuoted((fs::path(ANGULON_BIN_DIR) / program).string());
+  const std::string command =
+      (input == Stdin::kPipe ? "cat " + shellQuoted(script_file) + " | " + run
+                             : run + " <" + shellQuoted(script_file)) +
+      " 2>" + shellQuoted(errors);
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status)) << command;
   return Ended{WEXITSTATUS(status), fileText(errors)};

@@ -105,7 +105,7 @@ void expectScreen(const ColourRaster& shown, const Drawing& drawing,
     }
     spans.push_back({t.row, {t.column, last}});
   }
-  auto inText = [&spans](int x, int y) {
+  auto in_text = [&spans](int x, int y) {
     return std::any_of(spans.begin(), spans.end(), [x, y](const auto& s) {
       return y / 14 + 1 == s.first && x / 8 + 1 >= s.second.first && x / 8 + 1 <= s.second.second;
     });
@@ -113,7 +113,7 @@ void expectScreen(const ColourRaster& shown, const Drawing& drawing,
   int wrong = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      if (inText(x, y) || shown.at(x, y) == drawing.raster().at(x, y)) continue;
+      if (in_text(x, y) || shown.at(x, y) == drawing.raster().at(x, y)) continue;
       if (wrong++ < 5) {
         ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(shown.at(x, y)) << ", not "
                       << int(drawing.raster().at(x, y));

@@ -483,14 +483,14 @@ TEST(ReportAddress, StableAndDifferentForDifferentPlaces) {
   EXPECT_TRUE(std::regex_match(reportAddress(here), std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
 
   TempDir folder;
-  auto addressOf = [&](int place) {
+  auto address_of = [&](int place) {
     const auto run = runScript("ANGULONM", failAt(place), "", test::kTestClock, folder.path());
     const std::string line = rowText(*run.console, 4);
     EXPECT_TRUE(std::regex_match(line, kReportLine)) << line;
     return line.substr(line.size() - 9);
   };
-  EXPECT_EQ(addressOf(1), addressOf(1));
-  EXPECT_NE(addressOf(1), addressOf(2));
+  EXPECT_EQ(address_of(1), address_of(1));
+  EXPECT_NE(address_of(1), address_of(2));
 }
 
 }  // namespace

@@ -502,7 +502,7 @@ CaseRun runCase(const CaseInfo& info, const std::vector<Slot>& slots) {
     pos = 0;
     const int row = console->row();
     const int column = console->column();
-    const auto asksAt = [&](std::size_t i) {
+    const auto asks_at = [&](std::size_t i) {
       const Place p = valueField(info.right, info.knowns[i].angle, info.knowns[i].vertex);
       return row == p.row && column == p.column + 2;
     };
@@ -510,7 +510,7 @@ CaseRun runCase(const CaseInfo& info, const std::vector<Slot>& slots) {
       run.at_prompt = test::rasterOf(*console);
       queue = "N{Enter}";
       finished = true;
-    } else if (slot < slots.size() && asksAt(slot)) {
+    } else if (slot < slots.size() && asks_at(slot)) {
       queue = slots[slot].tries[0].text + "{Enter}";
       attempt = 1;
       ++slot;

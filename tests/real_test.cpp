@@ -34,27 +34,27 @@ std::uint32_t bitsOf(Real r) {
 TEST(RealTest, EachFaultIsRaisedWithItsMessage) {
   const Real zero;
   const Real one = store(1);
-  const Real minusOne = store(-1);
+  const Real minus_one = store(-1);
   const struct {
     const char* what;
     Wide formula;
     const char* message;
   } cases[] = {
       {"1 / 0", one / zero, "Division by zero"},
-      {"-1 / 0", minusOne / zero, "Division by zero"},
+      {"-1 / 0", minus_one / zero, "Division by zero"},
       {"1 / -0", one / Wide(-0.0f), "Division by zero"},
       {"0 / 0", zero / zero, "Overflow"},
       {"-0 / 0", Wide(-0.0f) / zero, "Overflow"},
       {"beyond the wide range", Wide(0x1p16383L) * 2, "Overflow"},
       {"beyond the wide range, negative", Wide(-0x1p16383L) - Wide(0x1p16383L), "Overflow"},
-      {"sqrt(-1)", sqrt(minusOne), "Illegal function call"},
+      {"sqrt(-1)", sqrt(minus_one), "Illegal function call"},
       {"sqrt of a tiny negative", sqrt(Wide(-kDenormMin)), "Illegal function call"},
       {"sin(2^63)", sin(Wide(0x1p63L)), "Illegal function call"},
       {"cos(-2^63)", cos(Wide(-0x1p63L)), "Illegal function call"},
       {"tan(1e30)", tan(Wide(1e30f)), "Illegal function call"},
       {"(-8)^(1/3)", pow(Wide(-8), Wide(1) / 3), "Illegal function call"},
       {"(-2)^0.5", pow(Wide(-2), Wide(0.5f)), "Illegal function call"},
-      {"0^-1", pow(zero, minusOne), "Illegal function call"},
+      {"0^-1", pow(zero, minus_one), "Illegal function call"},
       {"0^-0.5", pow(zero, Wide(-0.5f)), "Illegal function call"},
       {"10^5000", pow(Wide(10), Wide(5000)), "Overflow"},
       {"(-10)^5001", pow(Wide(-10), Wide(5001)), "Overflow"},
@@ -92,8 +92,8 @@ TEST(RealTest, StoreOverflowsFromTwoTo128MinusTwoTo103) {
 }
 
 TEST(RealTest, AFaultInsideAFormulaIsRaisedAtTheStore) {
-  const Real minusOne = store(-1);
-  const Wide partial = sqrt(minusOne) * 2 + 1;  // no error yet
+  const Real minus_one = store(-1);
+  const Wide partial = sqrt(minus_one) * 2 + 1;  // no error yet
   EXPECT_EQ(partial.fault(), Fault::kIllegalFunctionCall);
   const auto here = angulon::SourcePlace::current();
   try {
@@ -105,10 +105,10 @@ TEST(RealTest, AFaultInsideAFormulaIsRaisedAtTheStore) {
     EXPECT_STREQ(e.where().file_name(), here.file_name());
   }
   // The first fault of a formula is the one raised.
-  EXPECT_EQ(storeError(Wide(1) / 0 + sqrt(minusOne)), "Division by zero");
-  EXPECT_EQ(storeError(sqrt(minusOne) / 0), "Illegal function call");
-  EXPECT_EQ(storeError(sqrt(minusOne) + Wide(1) / 0), "Illegal function call");
-  EXPECT_EQ(storeError(pow(sqrt(minusOne), Wide(Real()) / 0)), "Illegal function call");
+  EXPECT_EQ(storeError(Wide(1) / 0 + sqrt(minus_one)), "Division by zero");
+  EXPECT_EQ(storeError(sqrt(minus_one) / 0), "Illegal function call");
+  EXPECT_EQ(storeError(sqrt(minus_one) + Wide(1) / 0), "Illegal function call");
+  EXPECT_EQ(storeError(pow(sqrt(minus_one), Wide(Real()) / 0)), "Illegal function call");
   EXPECT_EQ(storeError(sin(Wide(1) / 0)), "Division by zero");
   EXPECT_EQ(storeError(atn(Wide(1) / 0)), "Division by zero");
   EXPECT_EQ(storeError(-abs(Wide(0) / 0)), "Overflow");

@@ -69,7 +69,7 @@ constexpr Quantity kKnowns[10][2] = {{},           {kA, kB},    {kA, kC},     {k
 
 Values expectedValues(int case_number, L first, L second) {
   L a = 0, b = 0, c = 0, al = 0, be = 0, sa = 0, ca = 0, ta = 0, sb = 0, cb = 0, tb = 0;
-  const auto anglesFromTangent = [&] {
+  const auto angles_from_tangent = [&] {
     al = stored(std::atan(ta) * kR);
     be = stored(90 - al);
   };
@@ -90,7 +90,7 @@ Values expectedValues(int case_number, L first, L second) {
       sb = ca;
       cb = sa;
       tb = stored(b / a);
-      anglesFromTangent();
+      angles_from_tangent();
       break;
     case 3:
       b = first;
@@ -102,7 +102,7 @@ Values expectedValues(int case_number, L first, L second) {
       sb = stored(b / c);
       cb = stored(a / c);
       tb = stored(b / a);
-      anglesFromTangent();
+      angles_from_tangent();
       break;
     case 4:
       a = first;

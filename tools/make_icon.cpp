@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     return std::max(std::abs(u - half), std::abs(v - half)) - half;
   };
 
-  const auto sampleAt = [&](double u, double v) {
+  const auto sample_at = [&](double u, double v) {
     Sample s;
     const double edge = outside(u, v);
     if (edge > 0) return s;
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
       int covered = 0;
       for (int j = 0; j < kSamples; ++j) {
         for (int i = 0; i < kSamples; ++i) {
-          const Sample s = sampleAt(u + (i + 0.5) / kSamples, v + (j + 0.5) / kSamples);
+          const Sample s = sample_at(u + (i + 0.5) / kSamples, v + (j + 0.5) / kSamples);
           if (!s.inside) continue;
           ++covered;
           const angulon::Rgb rgb = palette[s.colour];
