@@ -57,11 +57,11 @@ std::optional<std::filesystem::path> findEntry(const std::filesystem::path& fold
   const std::filesystem::path exact = folder / name;
   struct stat status;
   if (::lstat(exact.c_str(), &status) == 0) return exact;
-  if (errno == EACCES) throw BasicError(message::kPathFileAccessError, where);
+  if (errno == EACCES) throw ReportedError(message::kPathFileAccessError, where);
   if (errno != ENOENT) return std::nullopt;
   std::error_code ec;
   std::filesystem::directory_iterator entries(folder, ec);
-  if (ec) throw BasicError(openFailure(ec.value()), where);
+  if (ec) throw ReportedError(openFailure(ec.value()), where);
   std::optional<std::string> chosen;
   for (const auto& entry : entries) {
     std::string entry_name = entry.path().filename().string();
@@ -76,7 +76,7 @@ std::optional<std::filesystem::path> findEntry(const std::filesystem::path& fold
 }  // namespace
 
 std::string charText(int code, SourcePlace where) {
-  if (code < 0 || code > 255) throw BasicError(message::kIllegalFunctionCall, where);
+  if (code < 0 || code > 255) throw ReportedError(message::kIllegalFunctionCall, where);
   return std::string(1, static_cast<char>(code));
 }
 
@@ -132,7 +132,7 @@ void Console::discardKeys() {
 }
 
 std::string Console::readKeys(int count, SourcePlace where) {
-  if (count < 0) throw BasicError(message::kIllegalFunctionCall, where);
+  if (count < 0) throw ReportedError(message::kIllegalFunctionCall, where);
   std::string keys;
   while (static_cast<int>(keys.size()) < count) {
     const Key key = nextKey();
@@ -202,14 +202,14 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
   for (char c : full) {
     const auto code = static_cast<unsigned char>(c);
     if (code < 32 || std::string_view("*?\"+,:;<=>[]|").find(c) != std::string_view::npos) {
-      throw BasicError(message::kBadFileName, where);
+      throw ReportedError(message::kBadFileName, where);
     }
   }
   // The package's programs stand together in one folder; a name is looked up
   // there, part by part, never in the current directory. Without a known
   // folder nothing is found.
   const bool from_root = full.front() == '/' || full.front() == '\\';
-  if (!from_root && !program_folder_.is_absolute()) throw BasicError(message::kFileNotFound, where);
+  if (!from_root && !program_folder_.is_absolute()) throw ReportedError(message::kFileNotFound, where);
   std::filesystem::path file = from_root ? std::filesystem::path("/") : program_folder_;
   std::size_t begin = 0;
   while (begin <= full.size()) {
@@ -218,7 +218,7 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
     const std::string part = full.substr(begin, end - begin);
     if (!part.empty()) {
       auto found = findEntry(file, part, where);
-      if (!found) throw BasicError(message::kFileNotFound, where);
+      if (!found) throw ReportedError(message::kFileNotFound, where);
       file = *found;
     }
     begin = end + 1;
@@ -226,18 +226,18 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
   // The type first: opening a FIFO or a device could wait or act. Only a
   // regular file can be a program.
   struct stat status;
-  if (::stat(file.c_str(), &status) != 0) throw BasicError(openFailure(errno), where);
-  if (!S_ISREG(status.st_mode)) throw BasicError(message::kFileNotFound, where);
+  if (::stat(file.c_str(), &status) != 0) throw ReportedError(openFailure(errno), where);
+  if (!S_ISREG(status.st_mode)) throw ReportedError(message::kFileNotFound, where);
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw BasicError(openFailure(errno), where);
+  if (fd < 0) throw ReportedError(openFailure(errno), where);
   struct stat opened;
   const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   // A file that cannot be started is refused here, while this program's
   // screen still stands, rather than after it has ended.
   const bool runnable = regular && ::access(file.c_str(), X_OK) == 0 && beginsLikeAProgram(fd);
   ::close(fd);
-  if (!regular) throw BasicError(message::kFileNotFound, where);
-  if (!runnable) throw BasicError(message::kPathFileAccessError, where);
+  if (!regular) throw ReportedError(message::kFileNotFound, where);
+  if (!runnable) throw ReportedError(message::kPathFileAccessError, where);
   throw ProgramEnd{file};
 }
 

@@ -90,7 +90,7 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
       body(console);
     } catch (const ProgramEnd& end) {
       outcome.next = end.next;
-    } catch (const BasicError& error) {
+    } catch (const ReportedError& error) {
       ReportWriter report(console);
       report.startAtCursor();
       report.nextRow();

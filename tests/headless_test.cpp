@@ -343,7 +343,7 @@ TEST(KeyScript, UsedUpAtAKeyReadEndsWithStatus3) {
          c.endProgram();
        },
        0},
-      {"error report", "", [](Console&) { throw BasicError("Overflow"); }, 1},
+      {"error report", "", [](Console&) { throw ReportedError("Overflow"); }, 1},
       {"break report", "", [](Console&) { throw BreakRequest{}; }, 130},
   };
   for (const auto& c : cases) {

@@ -13,11 +13,11 @@
 namespace angulon {
 namespace {
 
-// The message of the BasicError that valueOf raises, or "" when it returns.
+// The message of the ReportedError that valueOf raises, or "" when it returns.
 std::string valueOfError(const std::string& text) {
   try {
     valueOf(text);
-  } catch (const BasicError& e) {
+  } catch (const ReportedError& e) {
     return e.what();
   }
   return "";

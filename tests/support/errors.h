@@ -7,11 +7,11 @@
 
 namespace angulon::test {
 
-// The message of the BasicError that f raises, or "" when it returns.
+// The message of the ReportedError that f raises, or "" when it returns.
 inline std::string errorOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const BasicError& e) {
+  } catch (const ReportedError& e) {
     return e.what();
   }
   return "";
