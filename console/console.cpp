@@ -87,18 +87,18 @@ std::string upperCase(std::string_view text) {
 }
 
 Console::Console(Platform& platform, std::filesystem::path program_folder)
-    : Screen([&platform] { platform.bell(); }),
-      platform_(platform),
+    : platform_(platform),
+      screen_([&platform] { platform.bell(); }),
       program_folder_(std::move(program_folder)) {}
 
 std::optional<Key> Console::waitForKey(std::optional<std::chrono::milliseconds> timeout) {
-  platform_.present(*this);
+  platform_.present(screen_);
   return platform_.waitKey(timeout);
 }
 
 std::string Console::pollKey() {
   if (buffer_.empty()) {
-    const bool idle = idle_since_ && *idle_since_ == generation();
+    const bool idle = idle_since_ && *idle_since_ == screen_.generation();
     std::optional<std::chrono::milliseconds> timeout;
     if (!idle) timeout = std::chrono::milliseconds(0);
     if (auto key = waitForKey(timeout); key && key->kind != Key::Kind::kModifier) {
@@ -106,7 +106,7 @@ std::string Console::pollKey() {
     }
   }
   if (buffer_.empty()) {
-    idle_since_ = generation();
+    idle_since_ = screen_.generation();
     return "";
   }
   idle_since_.reset();
@@ -209,7 +209,8 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
   // there, part by part, never in the current directory. Without a known
   // folder nothing is found.
   const bool from_root = full.front() == '/' || full.front() == '\\';
-  if (!from_root && !program_folder_.is_absolute()) throw ReportedError(message::kFileNotFound, where);
+  if (!from_root && !program_folder_.is_absolute())
+    throw ReportedError(message::kFileNotFound, where);
   std::filesystem::path file = from_root ? std::filesystem::path("/") : program_folder_;
   std::size_t begin = 0;
   while (begin <= full.size()) {

@@ -29,8 +29,6 @@ inline constexpr int kStatusCannotStart = 2;
 inline constexpr int kStatusBreak = 130;
 inline constexpr int kStatusInputExhausted = 3;
 
-using ProgramBody = std::function<void(Console&)>;
-
 // Runs the body to its end on the console, with the reports.
 ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
                             const ProgramBody& body);

@@ -247,7 +247,7 @@ TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
   c.printLine("shot one");
   while (c.pollKey().empty()) {
   }
-  const Raster shown_first = c.raster();
+  const Raster shown_first = c.screen().raster();
   // Colour number 0 shown as blue: the shot goes through the palette.
   c.setColour(14, 1);
   c.locate(3, 3);
@@ -255,7 +255,7 @@ TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
   while (c.pollKey().empty()) {
   }
 
-  const Raster shown_second = c.raster();
+  const Raster shown_second = c.screen().raster();
 
   const test::ColourRaster one = test::readShot(first);
   EXPECT_TRUE(std::equal(shown_first.begin(), shown_first.end(), one.pixels.begin()));

@@ -102,8 +102,8 @@ TEST(RunProgram, FailuresGiveTheErrorReportBelowTheCursor) {
     const auto run = runScript("ANGULONM", starting(c.name), "", test::kTestClock, folder.path());
     EXPECT_EQ(run.outcome.status, 1);
     EXPECT_TRUE(run.outcome.next.empty());
-    EXPECT_EQ(reportAt(*run.console, 11), c.message) << run.text();
-    EXPECT_EQ(rowText(*run.console, 2), "  still here");  // the screen stays
+    EXPECT_EQ(reportAt(run.screen(), 11), c.message) << run.text();
+    EXPECT_EQ(rowText(run.screen(), 2), "  still here");  // the screen stays
   }
 }
 
@@ -122,7 +122,7 @@ TEST(RunProgram, FileWithoutReadPermission) {
     ASSERT_EQ(::seteuid(0), 0);
   }
   EXPECT_EQ(run.outcome.status, 1);
-  EXPECT_EQ(reportAt(*run.console, 11), "Path/File access error") << run.text();
+  EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
 }
 
 TEST(RunProgram, BadFileNames) {
@@ -134,7 +134,7 @@ TEST(RunProgram, BadFileNames) {
     SCOPED_TRACE(name);
     const auto run = runScript("ANGULONM", starting(name), "", test::kTestClock, folder.path());
     EXPECT_EQ(run.outcome.status, 1);
-    EXPECT_EQ(reportAt(*run.console, 11), "Bad file name") << run.text();
+    EXPECT_EQ(reportAt(run.screen(), 11), "Bad file name") << run.text();
   }
 }
 
@@ -155,7 +155,7 @@ TEST(RunProgram, NoFileHandleLeftGivesTooManyFiles) {
       runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
   for (int fd : handles) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &old);
-  EXPECT_EQ(reportAt(*run.console, 11), "Too many files") << run.text();
+  EXPECT_EQ(reportAt(run.screen(), 11), "Too many files") << run.text();
 }
 
 TEST(RunProgram, ReportStartsInColumn1OfTheRowBelowTheCursor) {
@@ -168,7 +168,7 @@ TEST(RunProgram, ReportStartsInColumn1OfTheRowBelowTheCursor) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
     const auto run = runScript("ANGULONM", starting("missing.agn", c.row, c.column), "",
                                test::kTestClock, folder.path());
-    EXPECT_EQ(reportAt(*run.console, c.report_row), "File not found") << run.text();
+    EXPECT_EQ(reportAt(run.screen(), c.report_row), "File not found") << run.text();
   }
 }
 
@@ -211,8 +211,8 @@ TEST(RunProgram, BreakReport) {
       },
       "");
   EXPECT_EQ(run.outcome.status, 130);
-  EXPECT_EQ(rowText(*run.console, 5), "         12.5*Break*");
-  EXPECT_EQ(rowText(*run.console, 6), "Hit any key to return to system");
+  EXPECT_EQ(rowText(run.screen(), 5), "         12.5*Break*");
+  EXPECT_EQ(rowText(run.screen(), 6), "Hit any key to return to system");
 }
 
 TEST(RunProgram, FindsTheFileInTheProgramFolderIgnoringCase) {
@@ -249,7 +249,7 @@ TEST(RunProgram, NeverLooksInTheCurrentDirectory) {
       runScript("ANGULONM", starting("gensolve.agn"), "", test::kTestClock, folder.path());
   fs::current_path(before);
   EXPECT_EQ(missing.outcome.status, 1);
-  EXPECT_EQ(reportAt(*missing.console, 11), "File not found") << missing.text();
+  EXPECT_EQ(reportAt(missing.screen(), 11), "File not found") << missing.text();
   EXPECT_EQ(found.outcome.next, folder.path() / "gensolve.agn");
 }
 
@@ -263,7 +263,7 @@ TEST(RunProgram, WithoutAnAbsoluteProgramFolderNothingIsFound) {
     SCOPED_TRACE(folder);
     const auto run = runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder);
     EXPECT_EQ(run.outcome.next, fs::path());
-    EXPECT_EQ(reportAt(*run.console, 11), "File not found") << run.text();
+    EXPECT_EQ(reportAt(run.screen(), 11), "File not found") << run.text();
   }
   fs::current_path(before);
 }
@@ -321,7 +321,7 @@ TEST(RunProgram, AFolderThatCanBeSearchedButNotListed) {
     }
     ASSERT_FALSE(listable) << "the folder can be listed, so the case shows nothing";
     EXPECT_EQ(run.outcome.next, c.started.empty() ? fs::path() : folder.path() / c.started);
-    EXPECT_EQ(reportAt(*run.console, 11), c.message) << run.text();
+    EXPECT_EQ(reportAt(run.screen(), 11), c.message) << run.text();
   }
 }
 
@@ -379,8 +379,8 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
     } else {
       EXPECT_EQ(run.outcome.status, 1);
       EXPECT_TRUE(run.outcome.next.empty());
-      EXPECT_EQ(reportAt(*run.console, 11), "Path/File access error") << run.text();
-      EXPECT_EQ(rowText(*run.console, 2), "  still here");
+      EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
+      EXPECT_EQ(rowText(run.screen(), 2), "  still here");
     }
   }
 }
@@ -485,7 +485,7 @@ TEST(ReportAddress, StableAndDifferentForDifferentPlaces) {
   TempDir folder;
   auto address_of = [&](int place) {
     const auto run = runScript("ANGULONM", failAt(place), "", test::kTestClock, folder.path());
-    const std::string line = rowText(*run.console, 4);
+    const std::string line = rowText(run.screen(), 4);
     EXPECT_TRUE(std::regex_match(line, kReportLine)) << line;
     return line.substr(line.size() - 9);
   };
