@@ -5,7 +5,7 @@
 #include "console/arguments.h"
 #include "console/backends/select.h"
 #include "console/program.h"
-#include "console/program_file.h"
+#include "console/backends/program_files.h"
 
 namespace angulon {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "console/backends/headless.h"
+#include "console/backends/program_files.h"
 #include "console/console.h"
 #include "console/error.h"
-#include "console/program_file.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
 #include "tests/support/screen_text.h"
@@ -438,6 +438,10 @@ TEST(RunOnConsole, AReportLeftByThePlatformsEndKeepsItsStatus) {
       if (in_sleep) throw PlatformExit{0, ""};
     }
     void restoreTextScreen() override {}
+    ProgramFileSearch findProgramFile(const fs::path& folder,
+                                      std::span<const std::string> parts) override {
+      return searchProgramFile(folder, parts);
+    }
     void execProgram(const fs::path&) override {}
   };
   const ProgramBody error = [](Console& c) { c.runProgram("missing.agn"); };

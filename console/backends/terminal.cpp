@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/backends/program_files.h"
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
 
@@ -193,6 +194,10 @@ class TerminalPlatform final : public Platform {
   WallClock wallNow() override;
   void sleepFor(milliseconds duration) override { std::this_thread::sleep_for(duration); }
   void restoreTextScreen() override;
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return searchProgramFile(folder, parts);
+  }
   void execProgram(const std::filesystem::path& file) override;
 
  private:

@@ -45,6 +45,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/backends/program_files.h"
 #include "console/backends/window.h"
 #include "console/backends/window_abi.h"
 #include "console/backends/window_keys.h"
@@ -140,6 +141,13 @@ class WindowPlatform : public Platform {
   WallClock wallNow() override;
   void sleepFor(milliseconds duration) override;
   void restoreTextScreen() override;
+  // The module's calls do not reach this: the program's side looks program
+  // files up itself (window_module.cpp). The window answers as every back
+  // end does all the same.
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return searchProgramFile(folder, parts);
+  }
   void execProgram(const std::filesystem::path& file) override;
 
  private:

@@ -1,14 +1,19 @@
-#include "console/program_file.h"
+#include "console/backends/program_files.h"
 
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "console/console.h"
 
 namespace angulon {
 namespace {
@@ -109,6 +114,51 @@ bool saneScript(int fd) {
          ::access(interpreter.c_str(), X_OK) == 0;
 }
 
+// Whether the open regular file `fd` begins like a program this system
+// starts (searchProgramFile).
+bool beginsLikeAProgram(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 2) return false;
+  char magic[SELFMAG];
+  if (!readAt(fd, magic, 2, 0)) return false;
+  if (magic[0] == '#' && magic[1] == '!') return saneScript(fd);
+  return saneElf(fd, static_cast<std::uint64_t>(status.st_size));
+}
+
+// The fault of a file or folder that could not be opened.
+ProgramFileFault openFault(int error) {
+  if (error == EACCES || error == EPERM) return ProgramFileFault::kAccessDenied;
+  if (error == EMFILE || error == ENFILE) return ProgramFileFault::kTooManyFiles;
+  return ProgramFileFault::kNotFound;
+}
+
+ProgramFileSearch failed(ProgramFileFault why) {
+  return {{}, why};
+}
+
+// The entry of `folder` named `name`, exactly or else ignoring the letter
+// case of a-z (searchProgramFile).
+ProgramFileSearch findEntry(const fs::path& folder, const std::string& name) {
+  const fs::path exact = folder / name;
+  struct stat status;
+  if (::lstat(exact.c_str(), &status) == 0) return {exact};
+  if (errno == EACCES) return failed(ProgramFileFault::kAccessDenied);
+  if (errno != ENOENT) return failed(ProgramFileFault::kNotFound);
+  std::error_code ec;
+  fs::directory_iterator entries(folder, ec);
+  if (ec) return failed(openFault(ec.value()));
+  const std::string wanted = upperCase(name);
+  std::optional<std::string> chosen;
+  for (const auto& entry : entries) {
+    std::string entry_name = entry.path().filename().string();
+    if (upperCase(entry_name) == wanted && (!chosen || entry_name < *chosen)) {
+      chosen = std::move(entry_name);
+    }
+  }
+  if (!chosen) return failed(ProgramFileFault::kNotFound);
+  return {folder / *chosen};
+}
+
 }  // namespace
 
 fs::path programFolderFrom(const fs::path& self_link, const char* start_name) {
@@ -128,13 +178,25 @@ fs::path findProgramFolder() {
   return programFolderFrom("/proc/self/exe", reinterpret_cast<const char*>(::getauxval(AT_EXECFN)));
 }
 
-bool beginsLikeAProgram(int fd) {
+ProgramFileSearch searchProgramFile(const fs::path& folder, std::span<const std::string> parts) {
+  fs::path file = folder;
+  for (const std::string& part : parts) {
+    ProgramFileSearch entry = findEntry(file, part);
+    if (entry.fault != ProgramFileFault::kNone) return entry;
+    file = std::move(entry.file);
+  }
   struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 2) return false;
-  char magic[SELFMAG];
-  if (!readAt(fd, magic, 2, 0)) return false;
-  if (magic[0] == '#' && magic[1] == '!') return saneScript(fd);
-  return saneElf(fd, static_cast<std::uint64_t>(status.st_size));
+  if (::stat(file.c_str(), &status) != 0) return failed(openFault(errno));
+  if (!S_ISREG(status.st_mode)) return failed(ProgramFileFault::kNotFound);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return failed(openFault(errno));
+  struct stat opened;
+  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  const bool runnable = regular && ::access(file.c_str(), X_OK) == 0 && beginsLikeAProgram(fd);
+  ::close(fd);
+  if (!regular) return failed(ProgramFileFault::kNotFound);
+  if (!runnable) return failed(ProgramFileFault::kAccessDenied);
+  return {file};
 }
 
 }  // namespace angulon
