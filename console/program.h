@@ -42,8 +42,4 @@ ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
 // colon and four more, the same for the same place in every build.
 std::string reportAddress(const SourcePlace& where);
 
-// The main function of a program file: answers --help and --version, picks
-// the back end, runs the body, then exits or starts the next program file.
-int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body);
-
 }  // namespace angulon
