@@ -39,6 +39,39 @@ using test::textAt;
 
 using test::TempDir;
 
+// What a program is given, its console, reaches neither the cells and the
+// cursor beneath line input and the reports nor the platform, and the screen
+// it may read is read only. The checks of the cells hold for the screen
+// itself.
+template <typename T>
+constexpr bool kPaintsCells = requires(T& t) {
+  t.paintCell(1, 1, 'A', 15);
+};
+template <typename T>
+constexpr bool kTogglesCells = requires(T& t) {
+  t.xorCell(1, 1, 'A', 15);
+};
+template <typename T>
+constexpr bool kPutsTheCursor = requires(T& t) {
+  t.setCursor(1, 1);
+};
+template <typename T>
+constexpr bool kScrollsTheWholeScreen = requires(T& t) {
+  t.scrollWholeScreen();
+};
+template <typename T>
+constexpr bool kReachesBeneath =
+    kPaintsCells<T> || kTogglesCells<T> || kPutsTheCursor<T> || kScrollsTheWholeScreen<T>;
+static_assert(kPaintsCells<Screen> && kTogglesCells<Screen> && kPutsTheCursor<Screen> &&
+              kScrollsTheWholeScreen<Screen>);
+static_assert(!kReachesBeneath<Console>);
+static_assert(!kReachesBeneath<decltype(std::declval<Console&>().screen())>);
+template <typename T>
+constexpr bool kReachesThePlatform = requires(T& t) {
+  t.platform();
+};
+static_assert(!kReachesThePlatform<Console>);
+
 // A program file that would run if it were started.
 void plantProgram(const fs::path& file, fs::perms mode = fs::perms(0755)) {
   std::ofstream(file) << "#!/bin/sh\nexit 42\n";
