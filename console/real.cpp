@@ -3,7 +3,6 @@
 #include <gmp.h>
 #include <mpfr.h>
 
-
 namespace angulon {
 namespace {
 
@@ -315,7 +314,8 @@ int wholeNumber(Wide x, SourcePlace where) {
   // |x| >= 2^16 (an exponent of 17 or more) is out of range whatever the
   // rounding; below, the value is significand / 2^(64 - exponent).
   if (v.exponent() > 16) throw ArithmeticError(message::kOverflow, where);
-  const auto magnitude = static_cast<std::int64_t>(roundedShift(v.significand(), 64 - v.exponent()));
+  const auto magnitude =
+      static_cast<std::int64_t>(roundedShift(v.significand(), 64 - v.exponent()));
   const std::int64_t rounded = v.negative() ? -magnitude : magnitude;
   if (rounded < -32768 || rounded > 32767) throw ArithmeticError(message::kOverflow, where);
   return static_cast<int>(rounded);

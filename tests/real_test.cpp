@@ -161,6 +161,37 @@ TEST(RealTest, UnderflowGivesADenormalOrZeroSilently) {
   EXPECT_EQ(store(W(0x1p-16000L) * W(0x1p-1000L)).value(), 0.0f);  // below the wide range
 }
 
+TEST(RealTest, TheWideFormatHasTheExtendedRangeAndItsSubnormals) {
+  const Wide smallest_normal = W(0x1p-16382L);
+  const struct {
+    const char* what;
+    Wide formula;
+    long double expected;
+  } cases[] = {
+      {"smallest subnormal", smallest_normal * W(0x1p-63L), 0x1p-16445L},
+      {"half of it, a tie, to zero", smallest_normal * W(0x1p-64L), 0.0L},
+      {"just above half of it", smallest_normal * W(0x1p-64L + 0x1p-100L), 0x1p-16445L},
+      // Among the subnormals fewer bits are kept: 2^-16383 + 2^-16446 is a
+      // tie between 2^-16383 and its successor, and goes to the even one.
+      {"tie among the subnormals",
+       W(0x1p-16383L) + Wide::fromParts(false, -16445, std::uint64_t{1} << 63), 0x1p-16383L},
+      {"largest finite", W(0x1p16383L) * W(2 - 0x1p-63L), 0x1p16383L * (2 - 0x1p-63L)},
+      {"sqrt of a subnormal", sqrt(W(0x1p-16444L)), 0x1p-8222L},
+  };
+  for (const auto& c : cases) EXPECT_EQ(valueOf(exact(c.formula).wide()), c.expected) << c.what;
+  EXPECT_EQ(storeError(W(0x1p16383L) * W(2 - 0x1p-64L)), "Overflow");
+}
+
+TEST(RealTest, ExactValuesCompare) {
+  EXPECT_EQ(exact(Wide(-0.0f)), 0);
+  EXPECT_LT(exact(Wide(-2)), exact(Wide(-1)));
+  EXPECT_LT(exact(Wide(-1)), exact(W(-0x1p-16445L)));
+  EXPECT_LT(exact(W(0x1p-16445L)), exact(W(0x1p-16444L)));
+  EXPECT_GT(exact(Wide(1) + W(0x1p-63L)), 1);
+  EXPECT_EQ(exact(Wide(1) + W(0x1p-64L)), 1);  // a tie, to even
+  EXPECT_GT(exact(Wide(3)), exact(Wide(2.5f)));
+}
+
 TEST(RealTest, WholeNumberRoundsHalfToEven) {
   const struct {
     Wide x;
