@@ -179,7 +179,9 @@ TEST(RealTest, TheWideFormatHasTheExtendedRangeAndItsSubnormals) {
       {"sqrt of a subnormal", sqrt(W(0x1p-16444L)), 0x1p-8222L},
   };
   for (const auto& c : cases) EXPECT_EQ(valueOf(exact(c.formula).wide()), c.expected) << c.what;
-  EXPECT_EQ(storeError(W(0x1p16383L) * W(2 - 0x1p-64L)), "Overflow");
+  // Half a unit above the largest finite value is a tie, which goes to the
+  // even neighbour 2^16384: beyond the range.
+  EXPECT_EQ(storeError(W(0x1p16383L * (2 - 0x1p-63L)) + W(0x1p16319L)), "Overflow");
 }
 
 TEST(RealTest, ExactValuesCompare) {
