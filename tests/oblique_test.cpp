@@ -504,9 +504,10 @@ TEST(ObliqueThreeSides, ShownForms) {
     const ScriptRun run = runSolver(caseScript(1, row.texts) + "{Shot end}");
     EXPECT_EQ(check(run.shot("end"), row.place, row.shown, row.colour), "");
   }
-  // tan A of a right angle at A: a very large number.
+  // tan A of a right angle at A: the tangent of 90 times the degree factor,
+  // which lies 1.35E-10 below pi/180, is 1 / (90 * 1.35E-10) = 8.2183E+07.
   const ScriptRun run = runSolver(caseScript(1, Texts{"5", "3", "4"}) + "{Shot end}");
-  EXPECT_GT(shownNumber(run.shot("end"), tangentField(kA)).value_or(0), 1e6);
+  EXPECT_EQ(check(run.shot("end"), tangentField(kA), " 8.218302E+07 ", 12), "");
 }
 
 TEST(ObliqueSideTwoAngles, EveryMember) {

@@ -494,7 +494,8 @@ TEST(ObliqueRounding, AnAngleLostInTheRoundingOfARealEndsTheCase) {
     SCOPED_TRACE(caseName(row.case_number, row.texts));
     const ScriptRun run = runSolver(caseScript(row.case_number, row.texts) + "{Shot end}");
     EXPECT_EQ(shownMessage(run.shot("end")), row.message);
-    EXPECT_NE(run.outcome.status, 1);
+    // The message screen waits for a key the script no longer has.
+    EXPECT_EQ(run.outcome.status, 3);
   }
 }
 
