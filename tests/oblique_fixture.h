@@ -58,9 +58,6 @@ inline const std::string kTau = "\u03C4";
 // Value fields and colours
 
 inline const std::array<std::string, 3> kSideName = {"a", "b", "c"};
-inline const std::array<std::string, 3> kAngleGlyph = {kAlpha, kBeta, kTau};
-constexpr std::array<int, 3> kSideColour = {9, 12, 10};
-constexpr std::array<int, 3> kAngleColour = {13, 14, 11};
 
 constexpr Place sideField(int v) {
   return test::sideField(Solver::kOblique, v);
