@@ -474,6 +474,70 @@ TEST(ObliqueThreeSides, ValuesAndChecks) {
   });
 }
 
+// Textbook triangles worked out by hand (law of cosines, law of sines,
+// area ab sin C / 2) against the shown texts. Where the shown text differs
+// from the exact value's seven digits, in the last digit only, the exact
+// value is noted. The entered values are not shown again (nullptr).
+TEST(ObliqueCases, HandWorkedTriangles) {
+  const struct {
+    int case_number;
+    Texts texts;
+    // side a, b, c; angle A, B, C; sin, cos and tan A, B, C; area
+    std::array<const char*, 16> shown;
+  } rows[] = {
+      // 13-14-15: cos A = .6, cos B = 198/390, area 84.
+      {1,
+       {"13", "14", "15"},
+       {nullptr, nullptr, nullptr, " 53.1301 ", " 59.48976 ", " 67.38013 ",  // exact C 67.38014
+        " .8 ", " .8615385 ", " .9230769 ", " .6 ", " .5076923 ", " .3846154 ", " 1.333333 ",
+        " 1.69697 ", " 2.4 ", " 84 "}},
+      // a = 3, b = 4, C = 60: c = sqrt(13), A = asin(3 sin 60 / c).
+      {7,
+       {"3", "4", "60"},
+       {nullptr, nullptr, " 3.605551 ", " 46.10211 ", " 73.89789 ", nullptr,
+        " .7205766 ",                              // exact .7205767
+        " .9607689 ", " .8660254 ", " .6933753 ",  // exact cos A .6933752
+        " .2773501 ", " .5 ", " 1.03923 ", " 3.464102 ", " 1.732051 ", " 5.196152 "}},
+      // a = 10, A = 40, B = 60: b = 10 sin 60 / sin 40, c = 10 sin 80 / sin 40.
+      {2,
+       {"10", "40", "60"},
+       {nullptr, " 13.47296 ", " 15.32089 ", nullptr, nullptr, " 80 ", " .6427876 ", " .8660254 ",
+        " .9848077 ",  // exact .9848078
+        " .7660444 ", " .5 ", " .1736482 ", " .8390996 ", " 1.732051 ",
+        " 5.671281 ",    // exact 5.671282
+        " 66.34138 "}},  // exact 66.34139
+      // 5-7-8 with the angle of 60 degrees opposite 7, from two sides and
+      // the angle at one of them (case 05) and between them (case 14).
+      {5,
+       {"7", "5", "60"},
+       {nullptr, nullptr, " 8 ", nullptr, " 38.21321 ", " 81.78679 ", " .8660254 ", " .6185896 ",
+        " .9897433 ", " .5 ", " .7857143 ", " .1428572 ",  // exact cos C 1/7 = .1428571
+        " 1.732051 ", " .7872957 ", " 6.928202 ",          // exact .7872958, 4 sqrt(3) = 6.928203
+        " 17.32051 "}},
+      {14,
+       {"5", "8", "60"},
+       {" 7 ", nullptr, nullptr, nullptr, " 38.21321 ", " 81.78679 ", " .8660254 ",
+        " .6185895 ",  // exact .6185896
+        " .9897433 ", " .5 ", " .7857143 ", " .1428572 ", " 1.732051 ", " .7872957 ", " 6.928202 ",
+        " 17.32051 "}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(caseName(row.case_number, row.texts));
+    const ScriptRun run = runSolver(caseScript(row.case_number, row.texts) + "{Shot end}");
+    const ColourRaster& r = run.shot("end");
+    for (int v : {kA, kB, kC}) {
+      const Place places[] = {sideField(v), shownAngleField(row.case_number, v), sineField(v),
+                              cosineField(v), tangentField(v)};
+      for (int q = 0; q < 5; ++q) {
+        const char* shown = row.shown[3 * q + v];
+        if (shown == nullptr) continue;
+        EXPECT_EQ(check(r, places[q], shown, 15), "") << "quantity " << q << " at " << v;
+      }
+    }
+    EXPECT_EQ(check(r, kAreaField, row.shown[15], 15), "") << "area";
+  }
+}
+
 TEST(ObliqueThreeSides, ShownForms) {
   const struct {
     Texts texts;
