@@ -41,7 +41,7 @@ long double valueOf(Wide x) {
 
 // The message that storing the formula's value raises, or "".
 std::string storeError(Wide formula) {
-  return errorOf([formula] { store(formula); });
+  return errorOf<ArithmeticError>([formula] { store(formula); });
 }
 
 std::uint32_t bitsOf(Real r) {
@@ -78,7 +78,7 @@ TEST(RealTest, EachFaultIsRaisedWithItsMessage) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(storeError(c.formula), c.message) << c.what;
-    EXPECT_EQ(errorOf([&c] { exact(c.formula); }), c.message) << c.what;
+    EXPECT_EQ(errorOf<ArithmeticError>([&c] { exact(c.formula); }), c.message) << c.what;
   }
 }
 
@@ -210,9 +210,9 @@ TEST(RealTest, WholeNumberRoundsHalfToEven) {
   for (const auto& c : cases) EXPECT_EQ(wholeNumber(c.x), c.expected) << valueOf(c.x);
 
   for (const float x : {32767.5f, 32768.0f, -32768.51f, -32769.0f, 1e10f, -kFloatMax}) {
-    EXPECT_EQ(errorOf([x] { wholeNumber(x); }), "Overflow") << x;
+    EXPECT_EQ(errorOf<ArithmeticError>([x] { wholeNumber(x); }), "Overflow") << x;
   }
-  EXPECT_EQ(errorOf([] { wholeNumber(Wide(1) / 0); }), "Division by zero");
+  EXPECT_EQ(errorOf<ArithmeticError>([] { wholeNumber(Wide(1) / 0); }), "Division by zero");
 }
 
 TEST(RealTest, ConversionFactors) {
