@@ -321,6 +321,13 @@ TEST(ScreenLines, ClippedAtTheScreenEdges) {
   EXPECT_EQ(pixelsOf(s, 2).size(), 349u);
   s.drawLine(700, 0, 800, 10, 3);
   s.drawLine(0, -1, 639, -1, 3);
+  // Straight lines wholly above, below or beside the screen.
+  s.drawLine(5, 350, 5, 32767, 3);
+  s.drawLine(5, -32768, 5, -1, 3);
+  s.drawLine(-1, 0, -1, 349, 3);
+  s.drawLine(640, 0, 640, 349, 3);
+  s.drawLine(640, 10, 32767, 10, 3);
+  s.drawLine(-32768, 10, -1, 10, 3);
   EXPECT_EQ(pixelsOf(s, 3).size(), 0u);
   EXPECT_EQ(errorOf([&] { s.drawLine(0, 0, 40000, 0, 4); }), "Illegal function call");
   EXPECT_EQ(pixelsOf(s, 4).size(), 0u);
@@ -454,12 +461,6 @@ TEST(ScreenArguments, EveryPlaceOperationAtAndBeyondItsEdges) {
       {"drawLine corner to corner of the 16-bit plane",
        [](Screen& s) { s.drawLine(-32768, -32768, 32767, 32767, 4); }, true},
       {"drawLine 32768", [](Screen& s) { s.drawLine(0, 0, 32768, 0, 4); }, false},
-      {"drawLine upright, wholly below the screen",
-       [](Screen& s) { s.drawLine(483, 357, 483, 32767, 4); }, true},
-      {"drawLine upright, wholly above the screen",
-       [](Screen& s) { s.drawLine(483, -32768, 483, -1, 4); }, true},
-      {"drawLine level, wholly right of the screen",
-       [](Screen& s) { s.drawLine(640, 10, 32767, 10, 4); }, true},
       {"drawBox over the whole 16-bit plane",
        [](Screen& s) { s.drawBox(-32768, -32768, 32767, 32767, 4); }, true},
       {"drawBox -32769", [](Screen& s) { s.drawBox(-32769, 0, 5, 5, 4); }, false},

@@ -130,7 +130,7 @@ std::string keyItem(Input& in, std::uint8_t b, int& count) {
 
 // The screen after the line inputs: nothing but allowed glyphs in the text
 // colour. (The check itself is kept out of the fuzzer's coverage.)
-__attribute__((no_sanitize("coverage"))) void checkScreen(const Screen& screen) {
+FUZZ_ORACLE void checkScreen(const Screen& screen) {
   const auto colour = static_cast<std::uint8_t>(screen.colour());
   const std::uint8_t* raster = screen.raster().data();
   for (int row = 1; row <= kTextRows; ++row) {
