@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "console/console.h"
+#include "console/error.h"
 #include "console/real.h"
 
 namespace angulon {
@@ -15,6 +16,18 @@ void showSolverFarewell(Console& c);
 
 // The solvers' message for an entry or result beyond the range of a real.
 void showRangeError(Console& c);
+
+// Runs a case on its result screen: a value beyond the range of a real, an
+// entry or a result, ends the case with the range message, not the program
+// with the error report.
+template <class Solve>
+void solveInRange(Console& c, Solve&& solve) {
+  try {
+    solve();
+  } catch (const ArithmeticError&) {
+    showRangeError(c);
+  }
+}
 
 // The solvers' one rule for results that the precision of a real has lost,
 // applied to a case's values once its own refusals are behind it and before

@@ -5,7 +5,6 @@
 #include "common/quantities.h"
 #include "common/screens.h"
 #include "common/solvers.h"
-#include "console/error.h"
 
 namespace angulon {
 
@@ -169,13 +168,7 @@ void GenSolve::showKnownsMenu() {
     return;
   }
   showResultScreen();
-  // A result or an entry beyond the range of a real ends the case, not the
-  // program.
-  try {
-    (this->*kCases[number - 1])();
-  } catch (const ArithmeticError&) {
-    showRangeError(c_);
-  }
+  solveInRange(c_, [&] { (this->*kCases[number - 1])(); });
 }
 
 void GenSolve::showResultScreen() {

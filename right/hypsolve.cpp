@@ -5,7 +5,6 @@
 #include "common/quantities.h"
 #include "common/screens.h"
 #include "common/solvers.h"
-#include "console/error.h"
 
 namespace angulon {
 namespace {
@@ -151,13 +150,7 @@ void HypSolve::showKnownsMenu() {
   for (const MenuChoice& choice : kMenuChoices) {
     if (key != choice.key) continue;
     showResultScreen();
-    // A value too large or too small for a real ends the case with its own
-    // message instead of the error report.
-    try {
-      (this->*choice.solve)();
-    } catch (const ArithmeticError&) {
-      showRangeError(c_);
-    }
+    solveInRange(c_, [&] { (this->*choice.solve)(); });
     return;
   }
   showSelectionError();
