@@ -14,7 +14,7 @@ namespace angulon {
 // result screens: clear, the graphics screen, three nested frame boxes, the
 // title on row 2 (the title, a blank and the title notice, colour 13), the
 // heading rows, DATE and TIME with the current date and time, the figure and
-// its labels.
+// the texts around it (a solver's labels, the main menu's choices).
 struct ScreenHead {
   int title_column;
   std::string_view title;
