@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/notice.h"
+#include "common/notice.h"
 #include "tests/oblique_fixture.h"
 
 namespace angulon::oblique_test {

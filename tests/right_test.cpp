@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/notice.h"
 #include "console/display.h"
-#include "console/notice.h"
 #include "right/hypsolve.h"
 #include "tests/support/run.h"
 
