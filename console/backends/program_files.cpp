@@ -1,9 +1,6 @@
 #include "console/backends/program_files.h"
 
-#include <elf.h>
 #include <fcntl.h>
-#include <link.h>
-#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "console/backends/posix.h"
 #include "console/console.h"
+
+// Program files are ELF files where the compiler makes them so (Linux, the
+// BSDs); elsewhere (macOS' Mach-O) only a "#!" line is looked at, and the
+// exec itself judges the rest.
+#if defined(__ELF__) && __has_include(<elf.h>) && __has_include(<link.h>)
+#define ANGULON_ELF_PROGRAMS 1
+#include <elf.h>
+#include <link.h>
+#endif
 
 namespace angulon {
 namespace {
@@ -27,21 +34,6 @@ fs::path folderOfFile(const fs::path& file) {
   if (ec || !resolved.is_absolute() || !fs::is_regular_file(resolved, ec)) return {};
   return resolved.parent_path();
 }
-
-#if defined(__x86_64__)
-constexpr int kMachine = EM_X86_64;
-#elif defined(__aarch64__)
-constexpr int kMachine = EM_AARCH64;
-#elif defined(__i386__)
-constexpr int kMachine = EM_386;
-#else
-constexpr int kMachine = -1;  // not checked
-#endif
-constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-constexpr unsigned char kByteOrder =
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
-// The kernel reads at most 64 KiB of program headers.
-constexpr std::size_t kMaxProgramHeaders = 65536 / sizeof(ElfW(Phdr));
 
 bool readAt(int fd, void* to, std::size_t size, off_t at) {
   auto* bytes = static_cast<char*>(to);
@@ -59,6 +51,22 @@ bool readAt(int fd, void* to, std::size_t size, off_t at) {
 bool isWithin(std::uint64_t offset, std::uint64_t length, std::uint64_t file_size) {
   return offset <= file_size && length <= file_size - offset;
 }
+
+#if defined(ANGULON_ELF_PROGRAMS)
+#if defined(__x86_64__)
+constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr int kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr int kMachine = EM_386;
+#else
+constexpr int kMachine = -1;  // not checked
+#endif
+constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kByteOrder =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+// The kernel reads at most 64 KiB of program headers.
+constexpr std::size_t kMaxProgramHeaders = 65536 / sizeof(ElfW(Phdr));
 
 bool saneElf(int fd, std::uint64_t file_size) {
   ElfW(Ehdr) header;
@@ -90,6 +98,7 @@ bool saneElf(int fd, std::uint64_t file_size) {
   }
   return loads;
 }
+#endif
 
 // A "#!" line as the kernel reads it: blanks, the interpreter's name up to a
 // blank or the line's end, all within its first 256 bytes.
@@ -122,7 +131,11 @@ bool beginsLikeAProgram(int fd) {
   char magic[SELFMAG];
   if (!readAt(fd, magic, 2, 0)) return false;
   if (magic[0] == '#' && magic[1] == '!') return saneScript(fd);
+#if defined(ANGULON_ELF_PROGRAMS)
   return saneElf(fd, static_cast<std::uint64_t>(status.st_size));
+#else
+  return true;
+#endif
 }
 
 // The fault of a file or folder that could not be opened.
@@ -174,8 +187,8 @@ fs::path programFolderFrom(const fs::path& self_link, const char* start_name) {
   return folderOfFile(name);
 }
 
-fs::path findProgramFolder() {
-  return programFolderFrom("/proc/self/exe", reinterpret_cast<const char*>(::getauxval(AT_EXECFN)));
+fs::path findProgramFolder(const char* argument_zero) {
+  return programFolderFrom(runningFileLink(), startName(argument_zero));
 }
 
 ProgramFileSearch searchProgramFile(const fs::path& folder, std::span<const std::string> parts) {

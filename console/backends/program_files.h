@@ -13,13 +13,14 @@
 namespace angulon {
 
 // The folder of the running program file, symlinks resolved. It comes from
-// the kernel's link to the running file (/proc/self/exe), or, where that
-// cannot be read (no /proc), from the file name the program was started by,
-// which is made absolute against the current folder: at start-up that is
-// still the folder the name was given in. Empty when neither gives an
-// absolute folder; nothing is then ever looked up relative to the current
-// folder. Called once at start-up.
-std::filesystem::path findProgramFolder();
+// the kernel's link to the running file (runningFileLink: /proc/self/exe),
+// or, where that cannot be read (no /proc), from the file name the program
+// was started by (startName), which is made absolute against the current
+// folder: at start-up that is still the folder the name was given in. Empty
+// when neither gives an absolute folder; nothing is then ever looked up
+// relative to the current folder. Called once at start-up, with the
+// program's argv[0].
+std::filesystem::path findProgramFolder(const char* argument_zero);
 
 // The same from the given link and start name (for tests); `start_name` may
 // be null.

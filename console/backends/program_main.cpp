@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/arguments.h"
+#include "console/backends/arguments.h"
 #include "console/backends/program_files.h"
 #include "console/backends/select.h"
 #include "console/program.h"
@@ -14,7 +14,7 @@ namespace angulon {
 int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body) {
   // Found once, before anything could change the current folder; the help
   // text names the README installed beside it.
-  const std::filesystem::path folder = findProgramFolder();
+  const std::filesystem::path folder = findProgramFolder(argc > 0 ? argv[0] : nullptr);
   if (const auto status = answerArguments(argc, argv, module_name, folder, stdout, stderr)) {
     return *status;
   }

@@ -243,7 +243,7 @@ TerminalPlatform::TerminalPlatform()
   if (::tcgetattr(STDIN_FILENO, &settings) != 0) {
     throw PlatformExit{2, "angulon: cannot read the terminal's settings"};
   }
-  if (::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!openWakePipe(g_wake_pipe)) {
     throw PlatformExit{2, "angulon: cannot set up the terminal display"};
   }
   g_saved_settings = settings;

@@ -1,4 +1,4 @@
-#include "console/arguments.h"
+#include "console/backends/arguments.h"
 
 #include <filesystem>
 #include <string>
