@@ -128,7 +128,7 @@ bool saneScript(int fd) {
 bool beginsLikeAProgram(int fd) {
   struct stat status;
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 2) return false;
-  char magic[SELFMAG];
+  char magic[2];
   if (!readAt(fd, magic, 2, 0)) return false;
   if (magic[0] == '#' && magic[1] == '!') return saneScript(fd);
 #if defined(ANGULON_ELF_PROGRAMS)
