@@ -222,6 +222,14 @@ void Screen::setCursor(int row, int column, SourcePlace where) {
   column_ = column;
 }
 
+bool Screen::takePicture(const Raster& raster, const Palette& palette) {
+  if (raster == raster_ && palette == palette_) return false;
+  raster_ = raster;
+  palette_ = palette;
+  changed();
+  return true;
+}
+
 std::uint8_t Screen::pixel(int x, int y, SourcePlace where) const {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
     throw BasicError(message::kIllegalFunctionCall, where);

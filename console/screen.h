@@ -110,6 +110,10 @@ class Screen {
   // pending-wrap column); elsewhere "Illegal function call".
   void setCursor(int row, int column, SourcePlace where = SourcePlace::current());
 
+  // Takes the whole picture from another screen (the display host shows a
+  // program's screen this way); false, and no change, when it is the same.
+  bool takePicture(const Raster& raster, const Palette& palette);
+
   bool graphics() const { return graphics_; }
   int row() const { return row_; }
   int column() const { return column_; }

@@ -12,13 +12,13 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "console/backends/host_channel.h"
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
 
@@ -190,10 +190,11 @@ class TerminalPlatform final : public Platform {
   milliseconds monotonicNow() override {
     return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch());
   }
-  WallClock wallNow() override;
+  WallClock wallNow() override { return localWallClock(); }
   void sleepFor(milliseconds duration) override { std::this_thread::sleep_for(duration); }
   void restoreTextScreen() override;
   void execProgram(const std::filesystem::path& file) override;
+  void wakeOnReadable(int fd) override { wake_fd_ = fd; }
 
  private:
   static constexpr int kNeededRows = kTextRows;
@@ -218,6 +219,8 @@ class TerminalPlatform final : public Platform {
   std::string message_shown_;
   const Screen* presented_screen_ = nullptr;
   std::uint64_t presented_generation_ = 0;
+  // The descriptor that also ends a key wait (the display host's socket).
+  int wake_fd_ = -1;
   int rows_ = kNeededRows;
   int columns_ = kNeededColumns;
   // The signals' handling before the program's, for those it handles.
@@ -387,8 +390,8 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
       const auto left = std::chrono::ceil<milliseconds>(*wake - now).count();
       wait_ms = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    const int ready = ::poll(fds, 2, wait_ms);
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    const int ready = ::poll(fds, wake_fd_ >= 0 ? 3 : 2, wait_ms);
     if (ready < 0 && errno != EINTR) throw PlatformExit{1, "angulon: cannot read the terminal"};
     if (ready > 0 && fds[0].revents != 0) {
       // One byte at a time, so that the keys this program does not take stay
@@ -408,23 +411,13 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
     if (decoder_.holding() && after >= last_byte_ + kEscapeTimeout) decoder_.expire();
     if (auto key = decoder_.next()) return key;
     if (deadline && after >= *deadline) return std::nullopt;
+    if (ready > 0 && wake_fd_ >= 0 && fds[2].revents != 0) return std::nullopt;
   }
 }
 
 void TerminalPlatform::discardPendingKeys() {
   decoder_.clear();
   ::tcflush(STDIN_FILENO, TCIFLUSH);
-}
-
-WallClock TerminalPlatform::wallNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return WallClock{
-      local.tm_year + 1900, local.tm_mon + 1,         local.tm_mday, local.tm_hour, local.tm_min,
-      local.tm_sec,         static_cast<int>(ms / 10)};
 }
 
 void TerminalPlatform::restoreTextScreen() {

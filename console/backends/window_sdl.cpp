@@ -50,6 +50,7 @@
 #include "console/backends/window_keys.h"
 #include "console/backends/window_place.h"
 #include "console/backends/window_view.h"
+#include "console/backends/window_wake.h"
 #include "console/cells.h"
 #include "console/png.h"
 #include "console/screen.h"
@@ -141,6 +142,7 @@ class WindowPlatform : public Platform {
   void sleepFor(milliseconds duration) override;
   void restoreTextScreen() override;
   void execProgram(const std::filesystem::path& file) override;
+  void wakeOnReadable(int fd) override { wake_.watch(fd); }
 
  private:
   // Waits for the next event until the deadline (none: without limit);
@@ -186,6 +188,9 @@ class WindowPlatform : public Platform {
   bool drop_text_ = false;
   SDL_AudioDeviceID audio_ = 0;
   bool audio_tried_ = false;
+  // The display host's socket ends a key wait too.
+  WindowWake wake_;
+  bool woke_ = false;
 };
 
 WindowPlatform::WindowPlatform()
@@ -247,6 +252,7 @@ WindowPlatform::WindowPlatform()
 }
 
 WindowPlatform::~WindowPlatform() {
+  wake_.stop();
   if (audio_) SDL_CloseAudioDevice(audio_);
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (texture_) SDL_DestroyTexture(texture_);
@@ -376,6 +382,11 @@ std::optional<Key> WindowPlatform::waitKey(std::optional<milliseconds> timeout) 
   if (timeout) deadline = monotonicNow() + *timeout;
   SDL_Event event;
   while (keys_.empty()) {
+    if (woke_) {
+      woke_ = false;
+      return std::nullopt;
+    }
+    wake_.arm();
     if (!nextEvent(event, deadline)) return std::nullopt;
     handle(event);
   }
@@ -441,6 +452,7 @@ void WindowPlatform::handle(const SDL_Event& event) {
       onText(event.text.text);
       break;
     default:
+      if (wake_.taken(event.type)) woke_ = true;
       break;
   }
 }
@@ -678,6 +690,9 @@ constexpr AngulonWindowCalls kCalls{
     },
     [](void* window, const char* file, AngulonWindowFault* fault) {
       return guarded(fault, [&] { of(window).execProgram(file); });
+    },
+    [](void* window, int fd, AngulonWindowFault* fault) {
+      return guarded(fault, [&] { of(window).wakeOnReadable(fd); });
     },
 };
 
