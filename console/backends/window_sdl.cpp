@@ -47,6 +47,7 @@
 
 #include "console/backends/window.h"
 #include "console/backends/window_abi.h"
+#include "console/backends/window_icon.h"
 #include "console/backends/window_keys.h"
 #include "console/backends/window_place.h"
 #include "console/backends/window_view.h"
@@ -231,6 +232,7 @@ WindowPlatform::WindowPlatform()
                                windowed_.height, flags);
   }
   if (!window_) fail(SDL_GetError());
+  setWindowIcon(window_);
   // Never smaller than one screen pixel per window pixel across.
   const WindowSize least = defaultWindowSize(0, 0, aspect_);
   SDL_SetWindowMinimumSize(window_, least.width, least.height);
