@@ -4,7 +4,8 @@
 # It goes through the main menu, a message screen, a stop and continue of
 # the program's job, terminal sizes too small for the screen, a case of each
 # solver with its values, and the farewell, and checks that the terminal is
-# given back as it was.
+# given back as it was, also when a second run's program is killed with
+# SIGKILL under the display host.
 #
 # Usage: terminal.sh BIN_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no tmux). ANGULON_TEST_KEEP=1
@@ -293,6 +294,44 @@ state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
 capture || fail "the pane cannot be read after the end"
 grep -q '[^[:space:]]' "$work/screen.txt" &&
   fail "the pane is not clear after the end:"$'\n'"$(cat "$work/screen.txt")"
+
+# A second run, killed: the display host keeps the terminal, the programs
+# are its child; SIGKILL of the running program (the main menu's) gives the
+# terminal back as it was, and the host ends with 128 + 9.
+{
+  echo '#!/usr/bin/env bash'
+  printf 'cd %q || exit 1\n' "$work"
+  echo 'stty -a >kill.before'
+  printf 'ANGULON_DISPLAY=terminal %q 2>kill.stderr\n' "$bin/angulon"
+  echo 'echo $? >kill.status.new'
+  echo 'stty -a >kill.after'
+  echo 'mv kill.status.new kill.status'
+  echo 'exec sleep 600'
+} >"$work/kill.sh"
+chmod +x "$work/kill.sh"
+tm kill-session -t angulon 2>/dev/null
+rm -f "$work/status"
+tm new-session -d -s angulon -x 80 -y 25 "$work/kill.sh" || fail "tmux could not start a session"
+wait_screen "welcome of the run to be killed" 10000 "22|28|Press ANY Key to Continue!"
+keys x
+wait_screen "main menu of the run to be killed" 10000 "${main_menu[@]}"
+pane_pid=$(tm display-message -p -t angulon '#{pane_pid}')
+host=$(pgrep -P "$pane_pid" | head -n 1)
+[[ -n $host ]] && chain=$(pgrep -P "$host" | head -n 1)
+[[ -n ${chain:-} && $(readlink "/proc/$chain/exe") == */angulon.agn ]] ||
+  fail "the main menu is not a child of the display host (${host:-no host}, ${chain:-no child})"
+kill -KILL "$chain"
+deadline=$(($(now_ms) + 5000))
+while [[ ! -e $work/kill.status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+[[ -e $work/kill.status ]] || fail "the display host did not end after its program was killed"
+[[ $(cat "$work/kill.status") == 137 ]] ||
+  fail "the display host ended with status $(cat "$work/kill.status"), not 137"
+cmp -s "$work/kill.before" "$work/kill.after" ||
+  fail "the terminal's settings were not restored after SIGKILL:"$'\n'"$(diff "$work/kill.before" "$work/kill.after")"
+state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
+[[ $state == "0 1" ]] ||
+  fail "after SIGKILL the alternate screen and cursor flags read '$state' (want '0 1')"
+echo "$name: the terminal is given back as it was when the program is killed"
 
 elapsed_ms=$(($(now_ms) - started_ms))
 echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"

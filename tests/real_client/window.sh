@@ -3,7 +3,10 @@
 # keys typed with xdotool, and the window's picture, scaled back to the
 # screen's 640x350, compared with the headless back end's picture of the same
 # keys. It goes the whole way through the hand-overs: welcome screen, main
-# menu, right-triangle solver, a case, back to the main menu, farewell.
+# menu, right-triangle solver, a case, back to the main menu, farewell. A
+# second run types ahead across hand-overs at full speed and checks that the
+# one window of the whole run keeps its class, icon, a mark set on it and
+# the clipboard of PrintScreen.
 #
 # Usage: window.sh BIN_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb or no xdotool).
@@ -26,9 +29,9 @@ for tool in Xvfb xdotool; do
     exit 77
   fi
 done
-for tool in convert identify import; do
+for tool in convert identify import xprop xclip; do
   if ! command -v "$tool" >/dev/null; then
-    echo "$name: FAILED: ImageMagick's $tool is missing (scripts/setup --tests installs it)" >&2
+    echo "$name: FAILED: $tool is missing (scripts/setup --tests installs it)" >&2
     exit 1
   fi
 done
@@ -223,7 +226,7 @@ type_keys() {
       # serves then.
       timeout 2 xdotool windowactivate --sync "$window" >/dev/null 2>&1
       if timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; then
-        timeout 5 xdotool key --delay 40 "$@" || fail "xdotool could not type $*"
+        timeout 5 xdotool key --delay "${key_delay_ms:-40}" "$@" || fail "xdotool could not type $*"
         return 0
       fi
     fi
@@ -257,26 +260,47 @@ status=$?
 
 start_xvfb "${ANGULON_TEST_DISPLAY:-$((200 + $$ % 500))}"
 
-(
-  cd "$work" || exit 1
-  unset WAYLAND_DISPLAY
-  # The first window is handed a place: in the 4:3 run one far off the X
-  # screen, where it must not open; in the square run one too large for the
-  # window library, which is passed over for the default place and size.
-  if [[ ${ANGULON_ASPECT:-} == square ]]; then
-    export ANGULON_WINDOW=0,0,32768,32768,0
-  else
-    export ANGULON_WINDOW=-30000,-30000,1280,960,0
-  fi
-  export ANGULON_DISPLAY=window SDL_VIDEODRIVER=x11
-  # In a sanitizer build the display's own libraries (D-Bus, the GL driver,
-  # unloaded before the end) leave allocations that LeakSanitizer reports
-  # from frames it cannot name, so it cannot be told to pass over them. The
-  # headless and terminal runs look for leaks in the package's own code.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-  exec "$bin/angulon" >"$work/stdout" 2>"$work/stderr"
-) &
-program_pid=$!
+# Starts the package in the window; with an argument, the window is first
+# handed a place.
+start_program() {
+  (
+    cd "$work" || exit 1
+    unset WAYLAND_DISPLAY ANGULON_WINDOW
+    [[ -n ${1:-} ]] && export ANGULON_WINDOW=$1
+    export ANGULON_DISPLAY=window SDL_VIDEODRIVER=x11
+    # In a sanitizer build the display's own libraries (D-Bus, the GL driver,
+    # unloaded before the end) leave allocations that LeakSanitizer reports
+    # from frames it cannot name, so it cannot be told to pass over them. The
+    # headless and terminal runs look for leaks in the package's own code.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    exec "$bin/angulon" >"$work/stdout" 2>"$work/stderr"
+  ) &
+  program_pid=$!
+}
+
+# After the farewell the program ends by itself, with status 0, and closes
+# its window.
+wait_for_end() {
+  local deadline status
+  deadline=$(($(now_ms) + 5000))
+  while kill -0 "$program_pid" 2>/dev/null && (($(now_ms) < deadline)); do sleep 0.05; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after the farewell"
+  wait "$program_pid"
+  status=$?
+  program_pid=""
+  ((status == 0)) || fail "the program ended with status $status: $(cat "$work/stderr")"
+  [[ -s $work/stderr ]] && fail "the program wrote to standard error: $(cat "$work/stderr")"
+  [[ -n $(find_window) ]] && fail "a window is still open after the program ended"
+}
+
+# The first window is handed a place: in the 4:3 run one far off the X
+# screen, where it must not open; in the square run one too large for the
+# window library, which is passed over for the default place and size.
+if [[ ${ANGULON_ASPECT:-} == square ]]; then
+  start_program 0,0,32768,32768,0
+else
+  start_program -30000,-30000,1280,960,0
+fi
 
 for i in "${!steps[@]}"; do
   [[ -n ${typed_keys[i]} ]] && read -ra keys <<<"${typed_keys[i]}" && type_keys "${keys[@]}"
@@ -295,16 +319,50 @@ for i in "${!steps[@]}"; do
   fi
 done
 
-# After the farewell the program ends by itself, with status 0.
+wait_for_end
+
+# --- One window for the whole run ---------------------------------------------
+
+# A second run: the window is the package's (its class and icon) and one
+# window for all programs, so a mark set on it at the welcome screen is still
+# there after the last hand-over (the X server reuses window ids, so their
+# equality would prove nothing). The keys to the right solver's first case
+# with 3 and 4 are typed at once, with no delay, across two hand-overs:
+# each reaches the program it was typed for.
+start_program
+for step in welcome result menu-again; do cp "$work/ref-$step.png" "$work/ref-$step-2.png"; done
+wait_for_picture welcome-2 15000
+window=$(find_window)
+wm_class=$(xprop -id "$window" WM_CLASS 2>&1)
+[[ $wm_class == *'"angulon", "angulon"'* ]] || fail "the window's class reads: $wm_class"
+xprop -id "$window" _NET_WM_ICON 2>&1 | grep -q 'Icon (64 x 64)' ||
+  fail "the window has no 64x64 icon: $(xprop -id "$window" _NET_WM_ICON 2>&1 | head -n 1)"
+xprop -id "$window" -f _ANGULON_TEST_MARK 8s -set _ANGULON_TEST_MARK kept ||
+  fail "the window could not be marked"
+key_delay_ms=0 type_keys x 1 1 3 Return 4 Return
+wait_for_picture result-2 10000
+echo "$name: keys typed at once across two hand-overs reached the result"
+
+# PrintScreen saves the screen and puts its text on the clipboard, which
+# stays after the program that was running has handed over.
+type_keys Print
 deadline=$(($(now_ms) + 5000))
-while kill -0 "$program_pid" 2>/dev/null && (($(now_ms) < deadline)); do sleep 0.05; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after the farewell"
-wait "$program_pid"
-status=$?
-program_pid=""
-((status == 0)) || fail "the program ended with status $status: $(cat "$work/stderr")"
-[[ -s $work/stderr ]] && fail "the program wrote to standard error: $(cat "$work/stderr")"
-[[ -n $(find_window) ]] && fail "a window is still open after the program ended"
+while ! compgen -G "$work/angulon-*.png" >/dev/null && (($(now_ms) < deadline)); do sleep 0.05; done
+shot=$(compgen -G "$work/angulon-*.png" | head -n 1)
+[[ -n $shot ]] || fail "PrintScreen wrote no picture"
+[[ $(identify -format '%wx%h' "$shot") == 640x350 ]] ||
+  fail "PrintScreen's picture is $(identify -format '%wx%h' "$shot"), not 640x350"
+type_keys n Return
+wait_for_picture menu-again-2 10000
+clipboard=$(timeout 5 xclip -o -selection clipboard 2>&1)
+[[ $clipboard == *"Perform More RIGHT Triangle Calculations (Y/N)?"* &&
+  $clipboard == *"Side c Equals  5"* ]] ||
+  fail "after the hand-over the clipboard holds: $clipboard"
+mark=$(xprop -id "$(find_window)" _ANGULON_TEST_MARK 2>&1)
+[[ $mark == *'"kept"'* ]] || fail "the window after the hand-overs is another one: $mark"
+echo "$name: one window, of class angulon with its icon, kept the mark and the clipboard"
+type_keys Escape
+wait_for_end
 
 elapsed_ms=$(($(now_ms) - started_ms))
 echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"
