@@ -335,8 +335,8 @@ wait_for_picture welcome-2 15000
 window=$(find_window)
 wm_class=$(xprop -id "$window" WM_CLASS 2>&1)
 [[ $wm_class == *'"angulon", "angulon"'* ]] || fail "the window's class reads: $wm_class"
-xprop -id "$window" _NET_WM_ICON 2>&1 | grep -q 'Icon (64 x 64)' ||
-  fail "the window has no 64x64 icon: $(xprop -id "$window" _NET_WM_ICON 2>&1 | head -n 1)"
+icon=$(xprop -id "$window" _NET_WM_ICON 2>&1)
+[[ $icon == *'Icon (64 x 64)'* ]] || fail "the window has no 64x64 icon: ${icon:0:200}"
 xprop -id "$window" -f _ANGULON_TEST_MARK 8s -set _ANGULON_TEST_MARK kept ||
   fail "the window could not be marked"
 key_delay_ms=0 type_keys x 1 1 3 Return 4 Return
