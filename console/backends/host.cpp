@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/backends/host_channel.h"
+#include "console/backends/host_record.h"
 #include "console/program.h"
 #include "console/screen.h"
 
@@ -30,6 +31,8 @@ using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSelf = "/proc/self/exe";
+// The file a run's keys are recorded in (host_record.h).
+constexpr const char* kRecordVariable = "ANGULON_RECORD";
 // The chain's status when its first program could not be started.
 constexpr int kStatusCannotStartChain = 127;
 
@@ -37,8 +40,12 @@ constexpr int kStatusCannotStartChain = 127;
 // the keys that come meanwhile.
 class DisplayHost {
  public:
-  DisplayHost(Platform& display, int socket, int shared_fd, const Raster* shared)
-      : display_(display), socket_(socket), shared_fd_(shared_fd), shared_(shared) {}
+  DisplayHost(Platform& display, int socket, int shared_fd, const Raster* shared, std::FILE* record)
+      : display_(display),
+        socket_(socket),
+        shared_fd_(shared_fd),
+        shared_(shared),
+        recorder_(record) {}
 
   // Serves until the chain has closed its end of the socket.
   void run();
@@ -66,11 +73,13 @@ class DisplayHost {
   // A key request being waited on, and its deadline (none: without limit).
   bool waiting_ = false;
   std::optional<Clock::time_point> deadline_;
+  milliseconds timeout_{0};
   // Whether the display was looked at since the request came: a request
   // with no time to wait is answered after one look.
   bool looked_ = false;
   bool chain_gone_ = false;
   std::optional<PlatformExit> ended_;
+  KeyRecorder recorder_;
 };
 
 void DisplayHost::run() {
@@ -101,6 +110,7 @@ void DisplayHost::run() {
       const auto left = std::chrono::ceil<milliseconds>(*deadline_ - Clock::now());
       if (left <= milliseconds(0) && looked_) {
         waiting_ = false;
+        recorder_.timedOut(timeout_);
         answer({.type = HostMessageType::kNoKey});
         continue;
       }
@@ -114,9 +124,11 @@ void DisplayHost::run() {
     }
     takeKey(timeout);
   }
+  recorder_.finish();
 }
 
 void DisplayHost::answerKey() {
+  recorder_.waited(keys_.front());
   answer({.type = HostMessageType::kKey, .key = keys_.front()});
   keys_.pop_front();
   waiting_ = false;
@@ -177,12 +189,14 @@ void DisplayHost::serve(const HostMessage& request) {
       waiting_ = true;
       looked_ = false;
       deadline_.reset();
-      if (request.timeout_ms >= 0) deadline_ = Clock::now() + milliseconds(request.timeout_ms);
+      timeout_ = milliseconds(std::max<std::int64_t>(request.timeout_ms, 0));
+      if (request.timeout_ms >= 0) deadline_ = Clock::now() + timeout_;
       return;
     case HostMessageType::kArrivedKey:
       takeArrivedKeys();
       if (ended_) return endAnswer();
       if (keys_.empty()) return answer({.type = HostMessageType::kNoKey});
+      recorder_.arrived(keys_.front());
       answer({.type = HostMessageType::kKey, .key = keys_.front()});
       keys_.pop_front();
       return;
@@ -233,14 +247,30 @@ std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display) {
     return display;
   }
 
+  // A run to be recorded: the file is the host's alone.
+  std::FILE* record = nullptr;
+  if (const char* path = std::getenv(kRecordVariable); path && *path) {
+    record = std::fopen(path, "we");
+    if (!record) {
+      const std::string why = std::strerror(errno);
+      ::munmap(shared, sizeof(Raster));
+      ::close(shared_fd);
+      ::close(pair[0]);
+      ::close(pair[1]);
+      throw PlatformExit{
+          kStatusCannotStart,
+          std::string("angulon: cannot write the record of the run to ") + path + ": " + why};
+    }
+  }
+
   // Everything the child needs is made before the fork: between the fork
   // and the exec only async-signal-safe calls are allowed.
+  const auto named = [](const char* entry, const char* name) {
+    return std::strncmp(entry, name, std::strlen(name)) == 0 && entry[std::strlen(name)] == '=';
+  };
   std::vector<std::string> variables;
   for (char** v = environ; *v; ++v) {
-    if (std::strncmp(*v, kHostVariable, std::strlen(kHostVariable)) != 0 ||
-        (*v)[std::strlen(kHostVariable)] != '=') {
-      variables.emplace_back(*v);
-    }
+    if (!named(*v, kHostVariable) && !named(*v, kRecordVariable)) variables.emplace_back(*v);
   }
   variables.push_back(std::string(kHostVariable) + "=" + std::to_string(pair[1]));
   std::vector<char*> envp;
@@ -258,14 +288,16 @@ std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display) {
   }
   ::close(pair[1]);
   if (chain < 0) {
+    if (record) std::fclose(record);
     ::munmap(shared, sizeof(Raster));
     ::close(shared_fd);
     ::close(pair[0]);
     return display;
   }
 
-  DisplayHost host(*display, pair[0], shared_fd, static_cast<const Raster*>(shared));
+  DisplayHost host(*display, pair[0], shared_fd, static_cast<const Raster*>(shared), record);
   host.run();
+  if (record) std::fclose(record);
   const int status = chainStatus(chain);
   // The display is given back before anything is said.
   display.reset();

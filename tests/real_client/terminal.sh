@@ -5,7 +5,8 @@
 # the program's job, terminal sizes too small for the screen, a case of each
 # solver with its values, and the farewell, and checks that the terminal is
 # given back as it was, also when a second run's program is killed with
-# SIGKILL under the display host.
+# SIGKILL under the display host; the first run is recorded (ANGULON_RECORD)
+# and replayed headless.
 #
 # Usage: terminal.sh BIN_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no tmux). ANGULON_TEST_KEEP=1
@@ -121,7 +122,7 @@ mkfifo "$work/resume" || fail "cannot make a FIFO in $work"
   printf 'cd %q || exit 1\n' "$work"
   echo 'stty -g >stty.before'
   echo 'set -m'
-  printf 'ANGULON_DISPLAY=terminal %q 2>stderr\n' "$bin/angulon"
+  printf 'ANGULON_RECORD=record.keys ANGULON_DISPLAY=terminal %q 2>stderr\n' "$bin/angulon"
   echo 'status=$?'
   echo 'while ((status == 128 + $(kill -l TSTP))); do'
   echo '  stty -g >stty.stopped'
@@ -294,6 +295,17 @@ state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
 capture || fail "the pane cannot be read after the end"
 grep -q '[^[:space:]]' "$work/screen.txt" &&
   fail "the pane is not clear after the end:"$'\n'"$(cat "$work/screen.txt")"
+
+# The run was recorded as a key script: every key in order (Ctrl-Z as the
+# character 26), the farewell's pause as the time it took; replayed headless
+# it goes the same way to the same end.
+expected=$'xzy{Code 26}y113{Enter}\n4{Enter}\nN{Enter}\n20710{Enter}\n3{Enter}\n70{Enter}\nN{Enter}\n{Esc}{Wait 1000}'
+[[ $(cat "$work/record.keys") == "$expected" ]] ||
+  fail "the run was recorded as:"$'\n'"$(cat "$work/record.keys")"$'\n'"not as:"$'\n'"$expected"
+ANGULON_DISPLAY=headless timeout 20 "$bin/angulon" <"$work/record.keys" >"$work/replay.out" 2>&1
+status=$?
+((status == 0)) || fail "the recorded run replayed headless ended with status $status: $(cat "$work/replay.out")"
+echo "$name: the recorded run replays headless to the same end"
 
 # A second run, killed: the display host keeps the terminal, the programs
 # are its child; SIGKILL of the running program (the main menu's) gives the

@@ -6,7 +6,7 @@
 # menu, right-triangle solver, a case, back to the main menu, farewell. A
 # second run types ahead across hand-overs at full speed and checks that the
 # one window of the whole run keeps its class, icon, a mark set on it and
-# the clipboard of PrintScreen.
+# the clipboard of PrintScreen; that run is recorded and replayed headless.
 #
 # Usage: window.sh BIN_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb or no xdotool).
@@ -329,7 +329,7 @@ wait_for_end
 # equality would prove nothing). The keys to the right solver's first case
 # with 3 and 4 are typed at once, with no delay, across two hand-overs:
 # each reaches the program it was typed for.
-start_program
+ANGULON_RECORD=$work/record.keys start_program
 for step in welcome result menu-again; do cp "$work/ref-$step.png" "$work/ref-$step-2.png"; done
 wait_for_picture welcome-2 15000
 window=$(find_window)
@@ -363,6 +363,20 @@ mark=$(xprop -id "$(find_window)" _ANGULON_TEST_MARK 2>&1)
 echo "$name: one window, of class angulon with its icon, kept the mark and the clipboard"
 type_keys Escape
 wait_for_end
+
+# The second run was recorded as a key script (ANGULON_RECORD): replayed
+# headless, with a screenshot before the last key, it shows the same main
+# menu and ends the same way.
+expected=$'x113{Enter}\n4{Enter}\nn{Enter}\n{Esc}{Wait 1000}'
+[[ $(cat "$work/record.keys") == "$expected" ]] ||
+  fail "the run was recorded as:"$'\n'"$(cat "$work/record.keys")"$'\n'"not as:"$'\n'"$expected"
+replay=$(sed 's/{Esc}/{Shot replay.png}{Esc}/' "$work/record.keys")
+(cd "$work" && printf '%s' "$replay" | ANGULON_DISPLAY=headless timeout 20 "$bin/angulon" \
+  >replay.out 2>&1) || fail "the recorded run replayed headless failed: $(cat "$work/replay.out")"
+differ=$(convert "$work/replay.png" "${date_time_mask[@]}" "$work/ref-menu-again-2-masked.png" \
+  -metric AE -compare -format '%[distortion]' info: 2>&1)
+[[ $differ == 0 ]] || fail "the replayed run's main menu differs in $differ pixels"
+echo "$name: the recorded run replays headless to the same screens and end"
 
 elapsed_ms=$(($(now_ms) - started_ms))
 echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"
