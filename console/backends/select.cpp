@@ -32,7 +32,15 @@ std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_fo
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 && *x11) || (wayland && *wayland)) {
-    return hostDisplay(createWindowPlatform(program_folder));
+    // A display named but not there (a stale DISPLAY in an SSH session,
+    // say) with a terminal at hand: the terminal serves.
+    std::unique_ptr<Platform> window;
+    try {
+      window = createWindowPlatform(program_folder);
+    } catch (const PlatformExit&) {
+      if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw;
+    }
+    return hostDisplay(window ? std::move(window) : createTerminalPlatform());
   }
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return hostDisplay(createTerminalPlatform());
   throw PlatformExit{2,

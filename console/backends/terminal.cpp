@@ -209,12 +209,17 @@ class TerminalPlatform final : public Platform {
   void show();
 
   ColourSupport colours_;
+  BlockSet blocks_;
   TerminalKeyDecoder decoder_;
   Clock::time_point last_byte_{};
   // The picture the console presented last, and what the terminal shows of
   // it (nothing known when empty).
   std::optional<TerminalFrame> frame_;
   std::optional<TerminalFrame> shown_;
+  // The raster and palette frame_ was made from, so that a present works
+  // out anew only the cells that changed.
+  Raster frame_raster_{};
+  Palette frame_palette_{};
   // The too-small message the terminal shows, if any.
   std::string message_shown_;
   const Screen* presented_screen_ = nullptr;
@@ -232,11 +237,20 @@ class TerminalPlatform final : public Platform {
 };
 
 TerminalPlatform::TerminalPlatform()
-    : colours_(colourSupport(environment("COLORTERM"), environment("TERM"))) {
+    : colours_(colourSupport(environment("COLORTERM"), environment("TERM"))),
+      blocks_(blockSet(environment("TERM"))) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw PlatformExit{2,
                        "angulon: the terminal display needs a terminal on standard input and "
                        "output"};
+  }
+  if (const std::string term = environment("TERM"); !cursorAddressable(term)) {
+    throw PlatformExit{2,
+                       "angulon: the terminal display needs a terminal that can place the "
+                       "cursor, which TERM=" +
+                           term +
+                           " does not say; set TERM to the terminal's name (such as "
+                           "xterm-256color), or ANGULON_DISPLAY=headless"};
   }
   if (g_wake_pipe[0] >= 0) throw PlatformExit{2, "angulon: the terminal is in use already"};
   termios settings;
@@ -369,7 +383,13 @@ void TerminalPlatform::present(const Screen& screen) {
   if (&screen == presented_screen_ && screen.generation() == presented_generation_) return;
   presented_screen_ = &screen;
   presented_generation_ = screen.generation();
-  frame_ = renderFrame(screen);
+  if (frame_ && screen.palette() == frame_palette_) {
+    renderChangedCells(*frame_, screen.raster(), frame_raster_, frame_palette_, blocks_);
+  } else {
+    frame_ = renderFrame(screen.raster(), screen.palette(), blocks_);
+    frame_palette_ = screen.palette();
+  }
+  frame_raster_ = screen.raster();
   show();
 }
 

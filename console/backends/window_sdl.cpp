@@ -266,7 +266,8 @@ WindowPlatform::~WindowPlatform() {
 void WindowPlatform::fail(const std::string& what) {
   const std::string message =
       "angulon: cannot open a window: " + what +
-      ". Set ANGULON_DISPLAY=headless to drive it with a key script on standard input.";
+      ". Set ANGULON_DISPLAY=terminal to use a terminal, or ANGULON_DISPLAY=headless to drive "
+      "it with a key script on standard input.";
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
