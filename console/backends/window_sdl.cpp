@@ -154,6 +154,8 @@ class WindowPlatform : public Platform {
   void onText(const char* text);
   void toggleFullScreen();
   void saveScreen();
+  // Takes the note of a saved picture out of the title.
+  void untitle();
   void openAudio();
   bool fullScreen() const;
   WindowPlace currentPlace() const;
@@ -192,6 +194,7 @@ class WindowPlatform : public Platform {
   // The display host's socket ends a key wait too.
   WindowWake wake_;
   bool woke_ = false;
+  bool titled_ = false;
 };
 
 WindowPlatform::WindowPlatform()
@@ -335,6 +338,7 @@ void WindowPlatform::redraw() {
 
 void WindowPlatform::present(const Screen& screen) {
   if (&screen == shown_screen_ && screen.generation() == shown_generation_) return;
+  untitle();
   std::array<std::uint32_t, 16> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const Rgb c = screen.palette()[i];
@@ -460,7 +464,14 @@ void WindowPlatform::handle(const SDL_Event& event) {
   }
 }
 
+void WindowPlatform::untitle() {
+  if (!titled_) return;
+  SDL_SetWindowTitle(window_, "ANGULON");
+  titled_ = false;
+}
+
 void WindowPlatform::onKeyDown(const SDL_KeyboardEvent& event) {
+  untitle();
   const WindowKeyPress press = windowKeyPress(event.keysym, event.repeat != 0);
   drop_text_ = press.drop_text;
   switch (press.action) {
@@ -513,7 +524,16 @@ void WindowPlatform::saveScreen() {
       rgb.insert(rgb.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
                              static_cast<std::uint8_t>(p)});
     }
-    if (!writePng(name, kScreenWidth, kScreenHeight, 3, rgb.data())) ::unlink(name.c_str());
+    // The saved picture keeps the pixel shape of the display shown.
+    std::optional<PixelShape> shape;
+    if (aspect_ == Aspect::kDisplay) shape = kDisplayPixelShape;
+    if (writePng(name, kScreenWidth, kScreenHeight, 3, rgb.data(), shape)) {
+      // A note in the title says where it went, until the next key or picture.
+      SDL_SetWindowTitle(window_, ("ANGULON - saved " + name).c_str());
+      titled_ = true;
+    } else {
+      ::unlink(name.c_str());
+    }
   }
   SDL_SetClipboardText(screenLines(shown_raster_).c_str());
 }

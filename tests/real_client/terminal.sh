@@ -299,8 +299,11 @@ grep -q '[^[:space:]]' "$work/screen.txt" &&
 # The run was recorded as a key script: every key in order (Ctrl-Z as the
 # character 26), the farewell's pause as the time it took; replayed headless
 # it goes the same way to the same end.
-expected=$'xzy{Code 26}y113{Enter}\n4{Enter}\nN{Enter}\n20710{Enter}\n3{Enter}\n70{Enter}\nN{Enter}\n{Esc}{Wait 1000}'
-[[ $(cat "$work/record.keys") == "$expected" ]] ||
+expected=$'xzy{Code 26}y113{Enter}\n4{Enter}\nN{Enter}\n20710{Enter}\n3{Enter}\n70{Enter}\nN{Enter}\n{Esc}{Wait MS}'
+# The pause's time is what was left of its second when it began to wait.
+recorded=$(cat "$work/record.keys")
+wait_ms=$(grep -o '{Wait [0-9]*}' <<<"$recorded" | tr -dc '0-9')
+[[ ${recorded//\{Wait $wait_ms\}/\{Wait MS\}} == "$expected" ]] && ((wait_ms >= 900 && wait_ms <= 1000)) ||
   fail "the run was recorded as:"$'\n'"$(cat "$work/record.keys")"$'\n'"not as:"$'\n'"$expected"
 ANGULON_DISPLAY=headless timeout 20 "$bin/angulon" <"$work/record.keys" >"$work/replay.out" 2>&1
 status=$?

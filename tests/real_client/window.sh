@@ -175,9 +175,10 @@ difference_place() {
       int(x / 8) + 1, int((x + p[1] - 1) / 8) + 1 }'
 }
 
-# The program's window, once it is mapped.
+# The program's window, once it is mapped (by its class: its title shows a
+# note for a while after PrintScreen).
 find_window() {
-  timeout 5 xdotool search --onlyvisible --name '^ANGULON$' 2>/dev/null | tail -n 1
+  timeout 5 xdotool search --onlyvisible --classname '^angulon$' 2>/dev/null | tail -n 1
 }
 
 # Waits until the window shows the reference picture of step $1, within $2
@@ -352,6 +353,18 @@ shot=$(compgen -G "$work/angulon-*.png" | head -n 1)
 [[ -n $shot ]] || fail "PrintScreen wrote no picture"
 [[ $(identify -format '%wx%h' "$shot") == 640x350 ]] ||
   fail "PrintScreen's picture is $(identify -format '%wx%h' "$shot"), not 640x350"
+# Its pixels have the shape of the display shown: 480 across to 350 down
+# per unit for the 4:3 picture, none given for square pixels.
+resolution=$(identify -format '%x %y' "$shot")
+if [[ ${ANGULON_ASPECT:-} == square ]]; then
+  want_resolution="72 72"
+else
+  want_resolution="480 350"
+fi
+[[ $resolution == "$want_resolution"* || $resolution == "${want_resolution% *} ${want_resolution#* }"* ]] ||
+  fail "PrintScreen's picture has the pixel shape '$resolution', not '$want_resolution'"
+title=$(xdotool getwindowname "$(find_window)" 2>&1)
+[[ $title == "ANGULON - saved ${shot##*/}" ]] || fail "after PrintScreen the title reads '$title'"
 type_keys n Return
 wait_for_picture menu-again-2 10000
 clipboard=$(timeout 5 xclip -o -selection clipboard 2>&1)
@@ -367,8 +380,11 @@ wait_for_end
 # The second run was recorded as a key script (ANGULON_RECORD): replayed
 # headless, with a screenshot before the last key, it shows the same main
 # menu and ends the same way.
-expected=$'x113{Enter}\n4{Enter}\nn{Enter}\n{Esc}{Wait 1000}'
-[[ $(cat "$work/record.keys") == "$expected" ]] ||
+expected=$'x113{Enter}\n4{Enter}\nn{Enter}\n{Esc}{Wait MS}'
+# The pause's time is what was left of its second when it began to wait.
+recorded=$(cat "$work/record.keys")
+wait_ms=$(grep -o '{Wait [0-9]*}' <<<"$recorded" | tr -dc '0-9')
+[[ ${recorded//\{Wait $wait_ms\}/\{Wait MS\}} == "$expected" ]] && ((wait_ms >= 900 && wait_ms <= 1000)) ||
   fail "the run was recorded as:"$'\n'"$(cat "$work/record.keys")"$'\n'"not as:"$'\n'"$expected"
 replay=$(sed 's/{Esc}/{Shot replay.png}{Esc}/' "$work/record.keys")
 (cd "$work" && printf '%s' "$replay" | ANGULON_DISPLAY=headless timeout 20 "$bin/angulon" \
