@@ -223,8 +223,14 @@ void Screen::setCursor(int row, int column, SourcePlace where) {
 }
 
 bool Screen::takePicture(const Raster& raster, const Palette& palette) {
-  if (raster == raster_ && palette == palette_) return false;
-  raster_ = raster;
+  // Row by row, so that an unchanged row is read but not written.
+  bool same = palette == palette_;
+  for (std::size_t at = 0; at < raster.size(); at += kScreenWidth) {
+    if (std::memcmp(&raster[at], &raster_[at], kScreenWidth) == 0) continue;
+    std::memcpy(&raster_[at], &raster[at], kScreenWidth);
+    same = false;
+  }
+  if (same) return false;
   palette_ = palette;
   changed();
   return true;

@@ -302,12 +302,13 @@ TEST(TerminalRender, ChangedCellsAloneGiveTheWholeFrame) {
   s.drawBox(1, 1, 639, 349, 12);
   s.paintCell(3, 5, 'A', 14);
   TerminalFrame frame = renderFrame(s);
-  const Raster before = s.raster();
+  Raster before = s.raster();
   s.paintCell(3, 5, 'B', 14);
   s.drawLine(100, 100, 300, 200, 10);
   s.paintCell(25, 80, ' ', 7);
   renderChangedCells(frame, s.raster(), before, s.palette());
   EXPECT_EQ(frame, renderFrame(s));
+  EXPECT_EQ(before, s.raster());
   EXPECT_EQ(cellOf(frame, 3, 5), (TerminalCell{U'B', palette()[14], kBlack}));
 }
 

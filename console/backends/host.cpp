@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -230,9 +231,13 @@ int chainStatus(pid_t chain) {
 }  // namespace
 
 std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display) {
-  // The chain is this program file started again, through the kernel's
-  // link to it; without /proc each program keeps its own display.
+  // The chain is this program file started again, found through the
+  // kernel's link to it (and started by its name, so that the process is
+  // named after it); without /proc each program keeps its own display.
   if (::access(kSelf, X_OK) != 0) return display;
+  std::error_code error;
+  std::string self = std::filesystem::read_symlink(kSelf, error).string();
+  if (error || self.empty() || ::access(self.c_str(), X_OK) != 0) self = kSelf;
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return display;
   const int shared_fd = ::memfd_create("angulon-raster", MFD_CLOEXEC);
@@ -283,7 +288,7 @@ std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display) {
   if (chain == 0) {
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     ::fcntl(pair[1], F_SETFD, 0);
-    ::execve(kSelf, argv, envp.data());
+    ::execve(self.c_str(), argv, envp.data());
     ::_exit(kStatusCannotStartChain);
   }
   ::close(pair[1]);

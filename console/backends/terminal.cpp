@@ -388,8 +388,8 @@ void TerminalPlatform::present(const Screen& screen) {
   } else {
     frame_ = renderFrame(screen.raster(), screen.palette(), blocks_);
     frame_palette_ = screen.palette();
+    frame_raster_ = screen.raster();
   }
-  frame_raster_ = screen.raster();
   show();
 }
 

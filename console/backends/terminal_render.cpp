@@ -64,13 +64,28 @@ TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, i
                       black};
 }
 
-bool cellChanged(const Raster& raster, const Raster& previous, int row, int column) {
+// Whether a text row's pixels changed.
+bool rowChanged(const Raster& raster, const Raster& previous, int row) {
+  const std::size_t at = static_cast<std::size_t>(row * kGlyphHeight * kScreenWidth);
+  return std::memcmp(&raster[at], &previous[at], kGlyphHeight * kScreenWidth) != 0;
+}
+
+// Whether the cell's pixels changed; they are taken into `previous`. A
+// cell's line of pixels is 8 bytes, compared as one word.
+bool cellChanged(const Raster& raster, Raster& previous, int row, int column) {
+  static_assert(kGlyphWidth == sizeof(std::uint64_t));
+  bool changed = false;
   for (int y = 0; y < kGlyphHeight; ++y) {
     const std::size_t at =
         static_cast<std::size_t>((row * kGlyphHeight + y) * kScreenWidth + column * kGlyphWidth);
-    if (std::memcmp(&raster[at], &previous[at], kGlyphWidth) != 0) return true;
+    std::uint64_t now, before;
+    std::memcpy(&now, &raster[at], sizeof now);
+    std::memcpy(&before, &previous[at], sizeof before);
+    if (now == before) continue;
+    std::memcpy(&previous[at], &now, sizeof now);
+    changed = true;
   }
-  return false;
+  return changed;
 }
 
 std::string lowered(std::string_view text) {
@@ -99,9 +114,10 @@ BlockSet blockSet(std::string_view term) {
   return term == "linux" || term.starts_with("linux-") ? BlockSet::kHalves : BlockSet::kQuadrants;
 }
 
-void renderChangedCells(TerminalFrame& frame, const Raster& raster, const Raster& previous,
+void renderChangedCells(TerminalFrame& frame, const Raster& raster, Raster& previous,
                         const Palette& palette, BlockSet blocks) {
   for (int row = 0; row < kTextRows; ++row) {
+    if (!rowChanged(raster, previous, row)) continue;
     for (int column = 0; column < kTextColumns; ++column) {
       if (!cellChanged(raster, previous, row, column)) continue;
       frame[row * kTextColumns + column] = renderCell(raster, palette, row, column, blocks);

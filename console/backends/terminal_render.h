@@ -61,8 +61,8 @@ inline TerminalFrame renderFrame(const Screen& screen) {
 
 // Brings `frame`, the cells of `previous` (with the same palette and
 // blocks), to those of `raster`, working out anew only the cells whose
-// pixels changed.
-void renderChangedCells(TerminalFrame& frame, const Raster& raster, const Raster& previous,
+// pixels changed; `previous` becomes `raster`.
+void renderChangedCells(TerminalFrame& frame, const Raster& raster, Raster& previous,
                         const Palette& palette, BlockSet blocks = BlockSet::kQuadrants);
 
 // The number (16-255) of the fixed colour of a 256-colour terminal nearest
