@@ -106,7 +106,7 @@ struct Formula {
 #define ANGULON_FORMULA(name, body)                                                       \
   Formula {                                                                               \
     name, [](const Entries& e, bool wide) -> Outcome {                                    \
-      const auto run = [&e](auto a, auto b, auto c, auto d, auto D, auto R) -> auto{      \
+      const auto run = [](auto a, auto b, auto c, auto d, auto D, auto R) -> auto{        \
         (void)a, (void)b, (void)c, (void)d, (void)D, (void)R;                             \
         return body;                                                                      \
       };                                                                                  \

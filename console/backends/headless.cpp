@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 
+#include "console/backends/posix.h"
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/png.h"
@@ -146,14 +146,9 @@ std::optional<milliseconds> parseClockSetting(std::string_view text) {
 HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back)
     : script_(std::move(script)), give_back_(std::move(give_back)) {
   if (clock.empty()) {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    now_ = milliseconds(civilMilliseconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                          local.tm_hour, local.tm_min, local.tm_sec,
-                                          static_cast<int>(ms)));
+    const LocalTime t = localTimeNow();
+    now_ = milliseconds(
+        civilMilliseconds(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond));
     return;
   }
   const auto setting = parseClockSetting(clock);
@@ -408,9 +403,7 @@ void HeadlessPlatform::execProgram(const std::filesystem::path& file) {
   giveBack();
   // The virtual clock carries over to the next program.
   ::setenv("ANGULON_CLOCK", clockSetting().c_str(), 1);
-  std::fflush(nullptr);
-  char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
-  ::execv(file.c_str(), argv);
+  execProgramFile(file, Inherited::kAll);
 }
 
 }  // namespace angulon

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 namespace angulon {
 
@@ -80,18 +79,6 @@ HostReceipt receiveHostMessage(int socket, bool wait) {
     receipt.passed_fd = -1;
   }
   return receipt;
-}
-
-WallClock localWallClock() {
-  using std::chrono::milliseconds;
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return WallClock{
-      local.tm_year + 1900, local.tm_mon + 1,         local.tm_mday, local.tm_hour, local.tm_min,
-      local.tm_sec,         static_cast<int>(ms / 10)};
 }
 
 }  // namespace angulon

@@ -25,7 +25,4 @@ struct HostReceipt {
 // none has come (and `wait` is not set), kClosed at the socket's end.
 HostReceipt receiveHostMessage(int socket, bool wait);
 
-// The local date and time of the system clock.
-WallClock localWallClock();
-
 }  // namespace angulon

@@ -2,7 +2,6 @@
 // is the host's, reached over the inherited socket.
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -18,6 +17,7 @@
 
 #include "console/backends/host.h"
 #include "console/backends/host_channel.h"
+#include "console/backends/posix.h"
 #include "console/screen.h"
 
 namespace angulon {
@@ -53,10 +53,8 @@ class HostedPlatform final : public Platform {
   void bell() override {
     if (!ended_) sendHostMessage(socket_, {.type = HostMessageType::kBell});
   }
-  milliseconds monotonicNow() override {
-    return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch());
-  }
-  WallClock wallNow() override { return localWallClock(); }
+  milliseconds monotonicNow() override { return steadyNow(); }
+  WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override;
   // The host keeps the picture until the next program presents its own, and
   // gives the display back itself when the chain ends.
@@ -132,15 +130,8 @@ void HostedPlatform::sleepFor(milliseconds duration) {
 void HostedPlatform::execProgram(const std::filesystem::path& file) {
   // Nothing but the environment, the standard streams and the display's
   // socket passes to the next program.
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  ::fcntl(socket_, F_SETFD, 0);
-  std::fflush(nullptr);
-  char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
-  ::execv(file.c_str(), argv);
+  execProgramFile(file, Inherited::kStandardOnly, socket_);
   const int error = errno;
-  ::fcntl(socket_, F_SETFD, FD_CLOEXEC);
   // The message that follows is to be read on the display's text state.
   if (!ended_) {
     try {

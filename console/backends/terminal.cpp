@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/backends/host_channel.h"
+#include "console/backends/posix.h"
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
 
@@ -187,10 +187,8 @@ class TerminalPlatform final : public Platform {
   std::optional<Key> waitKey(std::optional<milliseconds> timeout) override;
   void discardPendingKeys() override;
   void bell() override { write("\a"); }
-  milliseconds monotonicNow() override {
-    return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch());
-  }
-  WallClock wallNow() override { return localWallClock(); }
+  milliseconds monotonicNow() override { return steadyNow(); }
+  WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { std::this_thread::sleep_for(duration); }
   void restoreTextScreen() override;
   void execProgram(const std::filesystem::path& file) override;
@@ -448,11 +446,7 @@ void TerminalPlatform::restoreTextScreen() {
 void TerminalPlatform::execProgram(const std::filesystem::path& file) {
   restoreTextScreen();
   // Nothing but the environment and the terminal passes to the next program.
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
-  ::execv(file.c_str(), argv);
+  execProgramFile(file, Inherited::kStandardOnly);
 }
 
 }  // namespace

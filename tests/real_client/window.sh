@@ -17,18 +17,9 @@ set -uo pipefail
 export LC_ALL=C
 
 readonly name="window test"
-if (($# != 1)); then
-  echo "usage: $0 BIN_DIR" >&2
-  exit 2
-fi
-bin=$(cd "$1" && pwd) || exit 2
-
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$name: SKIPPED: $tool is not installed (scripts/setup --tests installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+real_client_start angulon-window "$@"
+skip_without Xvfb xdotool
 for tool in convert identify import xprop xclip; do
   if ! command -v "$tool" >/dev/null; then
     echo "$name: FAILED: $tool is missing (scripts/setup --tests installs it)" >&2
@@ -36,12 +27,10 @@ for tool in convert identify import xprop xclip; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/angulon-window-XXXXXX") || exit 1
 xvfb_pid=""
 program_pid=""
-keep_work=${ANGULON_TEST_KEEP:-0}
 
-cleanup() {
+stop_clients() {
   if [[ -n $program_pid ]] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
@@ -50,22 +39,7 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
-  if ((keep_work)); then
-    echo "$name: the pictures are kept in $work" >&2
-  else
-    rm -rf "$work"
-  fi
 }
-trap cleanup EXIT
-trap 'echo "$name: interrupted" >&2; exit 1' INT TERM HUP
-
-fail() {
-  echo "$name: FAILED: $*" >&2
-  keep_work=1
-  exit 1
-}
-
-now_ms() { date +%s%3N; }
 
 # --- The X server --------------------------------------------------------
 
@@ -248,7 +222,6 @@ typed_keys=("" "x" "1" "1" "3 Return 4 Return" "N Return" "Escape")
 # missed is told by the end of the program.
 limits_ms=(15000 10000 10000 10000 10000 10000 5000)
 
-started_ms=$(now_ms)
 script=""
 for i in "${!steps[@]}"; do
   script+="${script_keys[i]}{Shot $work/ref-${steps[i]}.png}"
@@ -394,6 +367,4 @@ differ=$(convert "$work/replay.png" "${date_time_mask[@]}" "$work/ref-menu-again
 [[ $differ == 0 ]] || fail "the replayed run's main menu differs in $differ pixels"
 echo "$name: the recorded run replays headless to the same screens and end"
 
-elapsed_ms=$(($(now_ms) - started_ms))
-echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"
-exit 0
+real_client_passed
