@@ -1,13 +1,17 @@
 #include "console/backends/host_protocol.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "console/backends/host.h"
 #include "console/backends/host_channel.h"
 
 namespace angulon {
@@ -133,6 +137,40 @@ TEST_F(HostChannel, TheOtherEndClosing) {
   pair_[0] = -1;
   EXPECT_EQ(receiveHostMessage(pair_[1], true).kind, HostReceipt::Kind::kClosed);
   EXPECT_FALSE(sendHostMessage(pair_[1], {.type = Type::kBell}));
+}
+
+// A descriptor named as the display host's is taken only when it is a Unix
+// packet socket whose other end is this process's parent; otherwise the
+// program opens its own display, and the setting is dropped so that the
+// next program does not try it again.
+TEST(HandedOverDisplay, OnlyTheParentsPacketSocketIsTaken) {
+  EXPECT_EQ(::unsetenv(kHostVariable), 0);
+  EXPECT_EQ(handedOverDisplay(), nullptr);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  int stream[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream), 0);
+  // A packet socket pair of this process's own: its peer is not the parent.
+  int packet[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, packet), 0);
+  const std::string settings[] = {"",
+                                  "x",
+                                  "-1",
+                                  "1",
+                                  "12345678901",
+                                  std::to_string(pipe_fds[0]),
+                                  std::to_string(stream[0]),
+                                  std::to_string(packet[0]) + " ",
+                                  std::to_string(packet[0])};
+  for (const std::string& setting : settings) {
+    SCOPED_TRACE("\"" + setting + "\"");
+    ASSERT_EQ(::setenv(kHostVariable, setting.c_str(), 1), 0);
+    EXPECT_EQ(handedOverDisplay(), nullptr);
+    EXPECT_EQ(std::getenv(kHostVariable), nullptr);
+  }
+  // Nothing was sent to a socket that was not the host's.
+  EXPECT_EQ(receiveHostMessage(packet[1], false).kind, HostReceipt::Kind::kNothing);
+  for (int fd : {pipe_fds[0], pipe_fds[1], stream[0], stream[1], packet[0], packet[1]}) ::close(fd);
 }
 
 }  // namespace
