@@ -222,15 +222,13 @@ void Screen::setCursor(int row, int column, SourcePlace where) {
   column_ = column;
 }
 
-bool Screen::takePicture(const Raster& raster, const Palette& palette) {
-  // Row by row, so that an unchanged row is read but not written.
-  bool same = palette == palette_;
-  for (std::size_t at = 0; at < raster.size(); at += kScreenWidth) {
-    if (std::memcmp(&raster[at], &raster_[at], kScreenWidth) == 0) continue;
-    std::memcpy(&raster_[at], &raster[at], kScreenWidth);
-    same = false;
+bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows) {
+  constexpr std::size_t kBand = std::size_t{kGlyphHeight} * kScreenWidth;
+  if (rows == 0 && palette == palette_) return false;
+  for (int row = 0; row < kTextRows; ++row) {
+    if ((rows >> row & 1) == 0) continue;
+    std::memcpy(&raster_[row * kBand], &raster[row * kBand], kBand);
   }
-  if (same) return false;
   palette_ = palette;
   changed();
   return true;

@@ -110,9 +110,11 @@ class Screen {
   // pending-wrap column); elsewhere "Illegal function call".
   void setCursor(int row, int column, SourcePlace where = SourcePlace::current());
 
-  // Takes the whole picture from another screen (the display host shows a
-  // program's screen this way); false, and no change, when it is the same.
-  bool takePicture(const Raster& raster, const Palette& palette);
+  // Takes the picture of another screen (the display host shows a
+  // program's screen this way): the palette, and of the raster the bands of
+  // the text rows in the mask (bit r for row r + 1, 14 pixel lines each);
+  // false, and no change, when nothing differs.
+  bool takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows);
 
   bool graphics() const { return graphics_; }
   int row() const { return row_; }

@@ -32,13 +32,18 @@ TEST(HostProtocol, Packets) {
   Bytes present = {3, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 1, 2, 3};
   present.resize(1 + 8 + 45, 0);
   present.insert(present.end(), {250, 251, 252});
+  present.insert(present.end(), {0x01, 0x00, 0x00, 0x01});  // rows 1 and 25
   const struct {
     HostMessage message;
     Bytes packet;
   } cases[] = {
       {{.type = Type::kHello}, {1, 'A', 'N', 'G', 'H', 1, 0}},
       {{.type = Type::kWelcome, .version = 0x0203}, {2, 'A', 'N', 'G', 'H', 3, 2}},
-      {{.type = Type::kPresent, .generation = 0x0102030405060708, .palette = palette}, present},
+      {{.type = Type::kPresent,
+        .generation = 0x0102030405060708,
+        .palette = palette,
+        .rows = 0x01000001},
+       present},
       {{.type = Type::kWaitKey, .timeout_ms = -1}, {4, 255, 255, 255, 255, 255, 255, 255, 255}},
       {{.type = Type::kWaitKey, .timeout_ms = 1000}, {4, 0xE8, 3, 0, 0, 0, 0, 0, 0}},
       {{.type = Type::kArrivedKey}, {5}},
@@ -62,6 +67,11 @@ TEST(HostProtocol, Packets) {
   const auto decoded = decode(present);
   EXPECT_EQ(decoded->generation, 0x0102030405060708u);
   EXPECT_EQ(decoded->palette, palette);
+  EXPECT_EQ(decoded->rows, 0x01000001u);
+  // A row past the 25th is no row.
+  Bytes row_26 = present;
+  row_26.back() = 0x02;
+  EXPECT_FALSE(decode(row_26));
   EXPECT_EQ(decode({4, 0xE8, 3, 0, 0, 0, 0, 0, 0})->timeout_ms, 1000);
   EXPECT_EQ(decode({9, 2, 1})->key, (Key{Key::Kind::kModifier, 1}));
   EXPECT_EQ(decode({12, 0xFF, 0xFF, 0xFF, 0xFF})->status, -1);

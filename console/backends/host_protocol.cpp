@@ -41,7 +41,7 @@ std::size_t packetSize(HostMessageType type) {
     case HostMessageType::kWelcome:
       return 1 + 4 + 2;
     case HostMessageType::kPresent:
-      return 1 + 8 + 16 * 3;
+      return 1 + 8 + 16 * 3 + 4;
     case HostMessageType::kWaitKey:
       return 1 + 8;
     case HostMessageType::kKey:
@@ -76,6 +76,7 @@ std::vector<std::uint8_t> encodeHostMessage(const HostMessage& message) {
         out.put(c.g);
         out.put(c.b);
       }
+      out.put(message.rows);
       break;
     case HostMessageType::kWaitKey:
       out.put(message.timeout_ms);
@@ -113,6 +114,8 @@ std::optional<HostMessage> decodeHostMessage(std::span<const std::uint8_t> packe
         c.g = in.get<std::uint8_t>();
         c.b = in.get<std::uint8_t>();
       }
+      message.rows = in.get<std::uint32_t>();
+      if (message.rows >> kTextRows != 0) return std::nullopt;
       break;
     case HostMessageType::kWaitKey:
       message.timeout_ms = in.get<std::int64_t>();

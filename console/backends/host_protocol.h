@@ -12,7 +12,8 @@
 //                                                      (+ the raster's memfd,
 //                                                      SCM_RIGHTS)
 //   kPresent    generation u64,              kDone
-//               palette 16 x (r, g, b)
+//               palette 16 x (r, g, b),
+//               changed text rows u32
 //   kWaitKey    timeout ms i64 (-1: none)    kKey kind u8, code u8 / kNoKey
 //   kArrivedKey                              kKey / kNoKey
 //   kDiscardKeys                             kDone
@@ -23,7 +24,10 @@
 // Each program of the chain starts with kHello and goes on only after a
 // kWelcome of the same version. The raster of a kPresent (640x350 colour
 // numbers) stands in the shared memory of the welcome; the program leaves it
-// alone until the host's kDone. kRelease asks the host to give the display
+// alone until the host's kDone. The shared raster is the host's picture
+// throughout: a program writes only the bands of the text rows that changed
+// (14 pixel lines each) and names them in the mask, bit r for row r + 1, so
+// that neither side reads or copies the rest. kRelease asks the host to give the display
 // back to its text state at once (a message for standard error follows).
 // kEnd says that the display has ended (the window was closed, the terminal
 // went away) with the status the program is to end with; every request
@@ -69,13 +73,14 @@ struct HostMessage {
   std::uint16_t version = kHostProtocolVersion;  // kHello, kWelcome
   std::uint64_t generation = 0;                  // kPresent
   Palette palette{};                             // kPresent
+  std::uint32_t rows = 0;                        // kPresent: below 1 << 25
   std::int64_t timeout_ms = -1;                  // kWaitKey
   Key key{Key::Kind::kCharacter, 0};             // kKey
   std::int32_t status = 0;                       // kEnd
 };
 
 // The largest packet of the protocol.
-inline constexpr std::size_t kHostMessageMaxSize = 1 + 8 + 16 * 3;
+inline constexpr std::size_t kHostMessageMaxSize = 1 + 8 + 16 * 3 + 4;
 
 std::vector<std::uint8_t> encodeHostMessage(const HostMessage& message);
 

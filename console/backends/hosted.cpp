@@ -105,10 +105,20 @@ HostMessage HostedPlatform::request(const HostMessage& message) {
 
 void HostedPlatform::present(const Screen& screen) {
   if (&screen == presented_screen_ && screen.generation() == presented_generation_) return;
-  *shared_ = screen.raster();
+  // Only the bands of the text rows that changed are written, and named.
+  constexpr std::size_t kBand = std::size_t{kScreenHeight / kTextRows} * kScreenWidth;
+  std::uint32_t rows = 0;
+  for (int row = 0; row < kTextRows; ++row) {
+    const std::uint8_t* now = &screen.raster()[row * kBand];
+    std::uint8_t* shared = &(*shared_)[row * kBand];
+    if (std::memcmp(now, shared, kBand) == 0) continue;
+    std::memcpy(shared, now, kBand);
+    rows |= 1u << row;
+  }
   request({.type = HostMessageType::kPresent,
            .generation = screen.generation(),
-           .palette = screen.palette()});
+           .palette = screen.palette(),
+           .rows = rows});
   presented_screen_ = &screen;
   presented_generation_ = screen.generation();
 }
