@@ -20,6 +20,7 @@
 
 #include "console/backends/host_channel.h"
 #include "console/backends/host_record.h"
+#include "console/backends/posix.h"
 #include "console/program.h"
 #include "console/screen.h"
 
@@ -31,9 +32,11 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSelf = "/proc/self/exe";
 // The file a run's keys are recorded in (host_record.h).
 constexpr const char* kRecordVariable = "ANGULON_RECORD";
+// The highest descriptor marked close-on-exec one by one for the chain
+// where the kernel cannot mark them all at once.
+constexpr int kCountedDescriptors = 1024;
 // The chain's status when its first program could not be started.
 constexpr int kStatusCannotStartChain = 127;
 
@@ -234,10 +237,11 @@ std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display) {
   // The chain is this program file started again, found through the
   // kernel's link to it (and started by its name, so that the process is
   // named after it); without /proc each program keeps its own display.
-  if (::access(kSelf, X_OK) != 0) return display;
+  const std::filesystem::path link = runningFileLink();
+  if (link.empty() || ::access(link.c_str(), X_OK) != 0) return display;
   std::error_code error;
-  std::string self = std::filesystem::read_symlink(kSelf, error).string();
-  if (error || self.empty() || ::access(self.c_str(), X_OK) != 0) self = kSelf;
+  std::string self = std::filesystem::read_symlink(link, error).string();
+  if (error || self.empty() || ::access(self.c_str(), X_OK) != 0) self = link.string();
   int pair[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return display;
   const int shared_fd = ::memfd_create("angulon-raster", MFD_CLOEXEC);
@@ -286,7 +290,9 @@ std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display) {
 
   const pid_t chain = ::fork();
   if (chain == 0) {
-    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+      for (int fd = 3; fd < kCountedDescriptors; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
     ::fcntl(pair[1], F_SETFD, 0);
     ::execve(self.c_str(), argv, envp.data());
     ::_exit(kStatusCannotStartChain);

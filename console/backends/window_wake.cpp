@@ -30,7 +30,8 @@ bool WindowWake::watch(int fd) {
   if (thread_.joinable()) return false;
   const Uint32 type = SDL_RegisterEvents(1);
   if (type == static_cast<Uint32>(-1)) return false;
-  if (::pipe2(control_, O_CLOEXEC) != 0) return false;
+  if (::pipe(control_) != 0) return false;
+  for (const int end : control_) ::fcntl(end, F_SETFD, FD_CLOEXEC);
   event_type_ = type;
   thread_ = std::thread([this, fd] { watchLoop(fd); });
   return true;
