@@ -18,6 +18,7 @@
 #include "console/backends/host.h"
 #include "console/backends/host_channel.h"
 #include "console/backends/posix.h"
+#include "console/backends/program_files.h"
 #include "console/screen.h"
 
 namespace angulon {
@@ -59,6 +60,10 @@ class HostedPlatform final : public Platform {
   // The host keeps the picture until the next program presents its own, and
   // gives the display back itself when the chain ends.
   void restoreTextScreen() override {}
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return searchProgramFile(folder, parts);
+  }
   void execProgram(const std::filesystem::path& file) override;
 
  private:
