@@ -84,7 +84,8 @@ void WindowEvents::handle(const SDL_Event& event) {
       window_.remakeTextures();
       break;
     case SDL_RENDER_TARGETS_RESET:
-      window_.redraw();
+      // The whole-number step's texture lost what it held.
+      window_.remakeTextures();
       break;
     case SDL_KEYDOWN:
       onKeyDown(event.key);

@@ -22,7 +22,8 @@ class WindowActions {
  public:
   // The picture is to be drawn again (shown, uncovered, resized ...).
   virtual void redraw() = 0;
-  // The renderer's device was reset, and its textures with it.
+  // The renderer's device was reset, and its textures with it (or its
+  // target textures lost what they held).
   virtual void remakeTextures() = 0;
   virtual void toggleFullScreen() = 0;
   virtual void saveScreen() = 0;

@@ -189,6 +189,10 @@ class WindowPlatform : public Platform, WindowActions {
   const Aspect aspect_;
   int max_texture_ = 16384;
   int scaled_width_ = 0, scaled_height_ = 0;
+  // Whether the whole-number step holds the raster as uploaded last, so
+  // that a redraw that only shows it again (the window uncovered) does not
+  // make it anew.
+  bool scaled_current_ = false;
   bool targets_ = true;
   // What the window shows, as ARGB pixels, for drawing it again, and as the
   // screen's colour numbers, for reading its text.
@@ -283,11 +287,13 @@ void WindowPlatform::remakeTextures() {
 
 void WindowPlatform::upload() {
   if (texture_) SDL_UpdateTexture(texture_.get(), nullptr, frame_.data(), kScreenWidth * 4);
+  scaled_current_ = false;
 }
 
 bool WindowPlatform::prepareScaled(int width, int height) {
   if (!targets_) return false;
   if (scaled_ && width == scaled_width_ && height == scaled_height_) return true;
+  scaled_current_ = false;
   scaled_.reset();
   scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                   SDL_TEXTUREACCESS_TARGET, width, height));
@@ -316,9 +322,12 @@ void WindowPlatform::redraw() {
     // Without a target texture the raster goes straight to the picture,
     // nearest neighbour: sharp, if not every pixel the same size.
     if (view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
-        SDL_SetRenderTarget(renderer, scaled_.get()) == 0) {
-      SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
+        (scaled_current_ || SDL_SetRenderTarget(renderer, scaled_.get()) == 0)) {
+      if (!scaled_current_) {
+        SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        scaled_current_ = true;
+      }
       SDL_RenderCopy(renderer, scaled_.get(), nullptr, &picture);
     } else {
       SDL_RenderCopy(renderer, texture_.get(), nullptr, &picture);
