@@ -81,6 +81,20 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 # utime + stime in clock ticks (fields 14 and 15; the name in field 2 is
 # skipped up to its closing parenthesis).
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | awk '{print $12 + $13}'; }
+# The CPU ticks of a process and of its children: a display host and the
+# program it runs.
+family_ticks() {
+  local total p t
+  total=$(cpu_ticks "$1") || return 1
+  [[ -n $total ]] || return 1
+  for p in $(pgrep -P "$1"); do
+    t=$(cpu_ticks "$p")
+    ((total += ${t:-0}))
+  done
+  echo "$total"
+}
+# The program a display host runs: its child.
+chain_of() { pgrep -P "$1" | head -n 1; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 program_of() { cat "/proc/$1/comm" 2>/dev/null; }
 megabytes() { awk -v k="$1" 'BEGIN {printf "%.1f MB", k / 1024}'; }
@@ -188,13 +202,14 @@ window_start() {
 }
 # handover_window KEY...: (the colours to look for in $handover_colours)
 # presses the keys (xdotool key) in the window
-# $window_id and waits until the next program's window shows its first
-# picture; sets $window_id and $handover_us, the time from the last key
-# press reaching the display to that picture.
+# $window_id and waits until the next program shows its first picture in it
+# (the display host keeps one window for all programs); sets $window_id and
+# $handover_us, the time from the last key press reaching the display to
+# that picture.
 handover_window() {
   local last=$((${#} - 1)) keys=("$@")
   if ((last > 0)); then xdotool key "${keys[@]:0:last}"; fi
-  watch_start "$work/handover.watch" --exclude "$window_id" --key-on "$window_id" \
+  watch_start "$work/handover.watch" --changed --key-on "$window_id" \
     "${handover_colours[@]}" ANGULON || return 1
   xdotool key "${keys[last]}"
   watch_end "$work/handover.watch" || return 1
@@ -245,11 +260,11 @@ wait_for 10 waits_for_keys "$headless_idle" angulon.agn && idle_pid[headless]=$h
 
 sleep 1 # let every program settle in its wait
 declare -A ticks_before=()
-for k in "${!idle_pid[@]}"; do ticks_before[$k]=$(cpu_ticks "${idle_pid[$k]}"); done
+for k in "${!idle_pid[@]}"; do ticks_before[$k]=$(family_ticks "${idle_pid[$k]}"); done
 sleep "$idle_seconds"
 declare -A idle_percent=()
 for k in "${!idle_pid[@]}"; do
-  after=$(cpu_ticks "${idle_pid[$k]}")
+  after=$(family_ticks "${idle_pid[$k]}")
   if [[ -n $after && -n ${ticks_before[$k]} ]]; then
     idle_percent[$k]=$(awk -v t=$((after - ticks_before[$k])) -v hz="$hz" -v s="$idle_seconds" \
       'BEGIN {printf "%.1f", 100 * t / hz / s}')
@@ -347,7 +362,7 @@ fi
 # its first picture, against the time from starting the bare SDL program to
 # its window, of the same size, showing its picture.
 
-window_handover_row="Hand-over, window (Xvfb; key → next window's first picture), mean of $window_runs"
+window_handover_row="Hand-over, window (Xvfb; key → next program's first picture), mean of $window_runs"
 if ((!have_window)); then
   no_row "$window_handover_row" "$window_reason"
 else
@@ -379,9 +394,65 @@ else
     read -r handover_ms bare_ms ratio < <(awk -v h="$sum_handover" -v b="$sum_bare" \
       -v r="$window_runs" 'BEGIN {printf "%.1f %.1f %.2f\n", h / r / 1000, b / r / 1000, h / b}')
     result=MISS
-    awk -v q="$ratio" 'BEGIN {exit !(q < 1.3)}' && result=OK
+    awk -v q="$ratio" 'BEGIN {exit !(q <= 0.15)}' && result=OK
     row "$window_handover_row" "$handover_ms ms" "bare SDL window up and drawn: $bare_ms ms" \
-      "${ratio}× (target < 1.3×)" "$result"
+      "${ratio}× (target ≤ 0.15×)" "$result"
+  fi
+fi
+
+# --- CPU per echoed key, terminal ------------------------------------------
+# The right solver's first value being typed in a tmux pane: a digit and
+# Backspace, again and again, each echoed on the screen and taken back;
+# user plus system time of the display host and the program together, per
+# key. Against the same keys in a headless key script (the program alone,
+# no display).
+
+echo_keys=${ECHO_KEYS:-4000}
+echo_row="CPU per echoed key, terminal (tmux; a digit and Backspace at a line input, $echo_keys keys)"
+if ((!have_terminal)); then
+  no_row "$echo_row" "tmux is missing"
+else
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 30 \
+    "exec env ANGULON_DISPLAY=terminal '$bin_dir/hypsolve.agn'"
+  pane_shows() { tmux -L "$tmux_socket" capture-pane -p -t :0 | grep -q -- "$1"; }
+  echo_result=""
+  if wait_for 10 pane_shows "Enter a NUMBER (1 ... 9)"; then
+    tmux -L "$tmux_socket" send-keys -t :0 1
+    if wait_for 10 pane_shows "Side a Equals ?"; then
+      echo_host=$(tmux -L "$tmux_socket" list-panes -t :0 -F '#{pane_pid}')
+      sleep 0.5
+      echo_before=$(family_ticks "$echo_host")
+      pairs=()
+      for ((i = 0; i < 100; i++)); do pairs+=(5 BSpace); done
+      for ((i = 0; i < echo_keys / 200; i++)); do tmux -L "$tmux_socket" send-keys -t :0 "${pairs[@]}"; done
+      # The last key shows once all before it are taken.
+      tmux -L "$tmux_socket" send-keys -t :0 7
+      if wait_for 60 pane_shows "Side a Equals ? 7"; then
+        echo_after=$(family_ticks "$echo_host")
+        echo_result=$(awk -v t=$((echo_after - echo_before)) -v hz="$hz" -v n=$((echo_keys + 1)) \
+          'BEGIN {printf "%.1f", 1e6 * t / hz / n}')
+      fi
+    fi
+  fi
+  tmux -L "$tmux_socket" kill-server 2>/dev/null
+  # The headless baseline: the same keys in a script, less the script
+  # without them.
+  { printf '1'; for ((i = 0; i < echo_keys / 2; i++)); do printf '5{Backspace}'; done; } \
+    >"$work/echo.keys"
+  printf '1' >"$work/echo-none.keys"
+  read -r _ _ echo_cpu _ < <(ANGULON_DISPLAY=headless "$bench_dir/spawn_timer" 5 \
+    --in "$work/echo.keys" "$bin_dir/hypsolve.agn")
+  read -r _ _ echo_none_cpu _ < <(ANGULON_DISPLAY=headless "$bench_dir/spawn_timer" 5 \
+    --in "$work/echo-none.keys" "$bin_dir/hypsolve.agn")
+  echo_base=$(awk -v a="$echo_cpu" -v b="$echo_none_cpu" -v n="$echo_keys" \
+    'BEGIN {printf "%.1f", (a - b) / n}')
+  if [[ -z $echo_result ]]; then
+    no_row "$echo_row" "the keys did not come through in tmux"
+  else
+    result=MISS
+    awk -v k="$echo_result" 'BEGIN {exit !(k <= 50)}' && result=OK
+    row "$echo_row" "$echo_result µs" "the same keys headless: $echo_base µs" \
+      "target ≤ 50 µs" "$result"
   fi
 fi
 
@@ -424,16 +495,28 @@ if ((have_window)); then
   # In the window: the same way, xdotool typing, the watcher telling when the
   # next program's window is up. Within a program a short pause lets it take
   # the keys.
-  window_peak() { [[ $(program_of "$window_pid") == "$1" ]] && keep_peak "window:$1" "$window_pid"; }
-  handover_colours=("${angulon_colours[@]}")
+  # The window's memory is the display host's and its program's together.
+  chain_runs() { [[ $(program_of "$(chain_of "$window_pid")") == "$1" ]]; }
+  window_peak() {
+    local host_kb chain_kb
+    chain_runs "$1" || return 1
+    host_kb=$(peak_kb "$window_pid") chain_kb=$(peak_kb "$(chain_of "$window_pid")")
+    [[ -n $host_kb && -n $chain_kb ]] || return 1
+    ((host_kb + chain_kb > ${peak[window:$1]:-0})) && peak[window:$1]=$((host_kb + chain_kb))
+    return 0
+  }
+  window_step() { # PROGRAM KEY...: the keys, then the peak once PROGRAM runs and took them
+    local program=$1
+    shift
+    xdotool key "$@" && wait_for 10 chain_runs "$program" && sleep 0.5 && window_peak "$program"
+  }
   if window_start "$bin_dir/angulon" ANGULON; then
+    sleep 0.5
     window_peak angulon &&
-      handover_window x && window_peak angulon.agn &&
-      handover_window 1 && xdotool key 1 3 Return 4 Return && sleep 0.5 &&
-      window_peak hypsolve.agn &&
-      handover_window N Return && window_peak angulon.agn &&
-      handover_window 2 && xdotool key 0 1 9 Return 1 2 Return 1 0 Return && sleep 0.5 &&
-      window_peak gensolve.agn
+      window_step angulon.agn x &&
+      window_step hypsolve.agn 1 1 3 Return 4 Return &&
+      window_step angulon.agn N Return &&
+      window_step gensolve.agn 2 0 1 9 Return 1 2 Return 1 0 Return
     stop "$window_pid"
   fi
 fi
@@ -454,7 +537,7 @@ for program in angulon angulon.agn hypsolve.agn gensolve.agn; do
   fi
 done
 for program in angulon angulon.agn hypsolve.agn gensolve.agn; do
-  figure="Peak memory (VmHWM), $program, window (Xvfb)"
+  figure="Peak memory (VmHWM), $program, window (Xvfb; the display host and the program)"
   if ((!have_window)); then
     no_row "$figure" "$window_reason"
   elif [[ -n ${peak[window:$program]:-} && -n $window_base_kb ]]; then

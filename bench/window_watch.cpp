@@ -4,7 +4,7 @@
 // watches carry no timing code.
 //
 // Usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS]
-//                     [--colour RRGGBB]... TITLE
+//                     [--changed] [--colour RRGGBB]... TITLE
 //
 // Prints "ready" once it watches, then, with --key-on, "key TIME" when a key
 // press reaches window ID, and at last "shown ID TIME WIDTH HEIGHT" when a
@@ -14,6 +14,9 @@
 // server or the driver put into a new window counts as its picture (without
 // --colour, any pixel that is not black counts). An excluded window (one that stands already) is
 // excluded until it is destroyed: the server gives its id to a later window.
+// With --changed a window that stands already counts only once its middle
+// row and column show something else than when the watch began (the next
+// program's picture in the one window of the display host).
 // TIME is the wall clock in seconds with microseconds, as bash's
 // EPOCHREALTIME gives it. Exit status 0 when the window showed, 1 when the
 // time ran out (default 10 s), 2 on a usage error.
@@ -24,10 +27,12 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,15 +65,18 @@ std::string titleOf(Display* d, Window w) {
 // The colours looked for, as 0xRRGGBB; empty: any colour but black.
 std::vector<unsigned long> wanted_colours;
 
-bool hasWantedColour(XImage* image) {
+// Whether the image has one of the colours; `digest` takes in its pixels.
+bool hasWantedColour(XImage* image, std::uint64_t& digest) {
   if (!image) return false;
   bool found = false;
-  for (int y = 0; y < image->height && !found; ++y) {
-    for (int x = 0; x < image->width && !found; ++x) {
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
       const unsigned long pixel = XGetPixel(image, x, y) & 0xFFFFFF;
-      found = wanted_colours.empty() ? pixel != 0
-                                     : std::find(wanted_colours.begin(), wanted_colours.end(),
-                                                 pixel) != wanted_colours.end();
+      digest = (digest ^ pixel) * 1099511628211u;
+      found = found || (wanted_colours.empty()
+                            ? pixel != 0
+                            : std::find(wanted_colours.begin(), wanted_colours.end(), pixel) !=
+                                  wanted_colours.end());
     }
   }
   XDestroyImage(image);
@@ -76,18 +84,23 @@ bool hasWantedColour(XImage* image) {
 }
 
 // Whether the window shows its picture: its middle row or column has one of
-// the colours. Its size is left in `a`.
-bool drawn(Display* d, Window w, XWindowAttributes& a) {
+// the colours. Its size is left in `a`, a digest of the middle row and
+// column in `digest`.
+bool drawn(Display* d, Window w, XWindowAttributes& a, std::uint64_t& digest) {
+  digest = 14695981039346656037u;
   if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
   if (a.width <= 0 || a.height <= 0) return false;
-  return hasWantedColour(XGetImage(d, w, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap)) ||
-         hasWantedColour(XGetImage(d, w, a.width / 2, 0, 1, a.height, AllPlanes, ZPixmap));
+  const bool row =
+      hasWantedColour(XGetImage(d, w, 0, a.height / 2, a.width, 1, AllPlanes, ZPixmap), digest);
+  const bool column =
+      hasWantedColour(XGetImage(d, w, a.width / 2, 0, 1, a.height, AllPlanes, ZPixmap), digest);
+  return row || column;
 }
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS] "
-               "[--colour RRGGBB]... TITLE\n");
+               "[--changed] [--colour RRGGBB]... TITLE\n");
   std::exit(2);
 }
 
@@ -97,6 +110,7 @@ int main(int argc, char** argv) {
   std::vector<Window> excluded;
   Window key_window = 0;
   double timeout = 10;
+  bool changed_only = false;
   std::string title;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -107,6 +121,8 @@ int main(int argc, char** argv) {
       if (arg == "--exclude") excluded.push_back(std::strtoul(value, nullptr, 0));
       if (arg == "--key-on") key_window = std::strtoul(value, nullptr, 0);
       if (arg == "--timeout") timeout = std::atof(value);
+    } else if (arg == "--changed") {
+      changed_only = true;
     } else if (title.empty() && !arg.empty() && arg[0] != '-') {
       title = arg;
     } else {
@@ -138,6 +154,21 @@ int main(int argc, char** argv) {
     }
     if (children) XFree(children);
   }
+  // With --changed, what a window shows already does not count.
+  std::vector<std::pair<Window, std::uint64_t>> first;
+  for (const Window w : candidates) {
+    XWindowAttributes a;
+    std::uint64_t digest;
+    drawn(d, w, a, digest);
+    first.emplace_back(w, digest);
+  }
+  const auto same_as_first = [&](Window w, std::uint64_t digest) {
+    if (!changed_only) return false;
+    for (const auto& [window, seen] : first) {
+      if (window == w) return seen == digest;
+    }
+    return false;
+  };
   XSync(d, False);
   std::printf("ready\n");
   std::fflush(stdout);
@@ -160,7 +191,8 @@ int main(int argc, char** argv) {
     }
     for (const Window w : candidates) {
       XWindowAttributes a;
-      if (drawn(d, w, a)) {
+      std::uint64_t digest;
+      if (drawn(d, w, a, digest) && !same_as_first(w, digest)) {
         const double t = wallNow();
         std::printf("shown %lu %.6f %d %d\n", w, t, a.width, a.height);
         std::fflush(stdout);

@@ -97,6 +97,12 @@ class Platform {
   // program needs of the platform (clock, window place). Returns only when
   // the file could not be started.
   virtual void execProgram(const std::filesystem::path& file) = 0;
+
+  // For the display host, whose display also waits for the programs'
+  // messages: from now on waitKey() also returns (nullopt) as soon as `fd`
+  // is readable or hung up and no key has come. A back end that is never a
+  // host's display does without it.
+  virtual void wakeOnReadable(int fd) { static_cast<void>(fd); }
 };
 
 }  // namespace angulon

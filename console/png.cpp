@@ -25,7 +25,8 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
 // The file from rows that each begin with their filter byte. `packed` is
 // the buffer the compressed rows go into, kept by the caller.
 bool writeRows(const std::filesystem::path& file, int width, int height, int channels,
-               const std::vector<std::uint8_t>& rows, std::string& packed) {
+               const std::vector<std::uint8_t>& rows, std::string& packed,
+               std::optional<PixelShape> shape = std::nullopt) {
   uLongf packed_size = compressBound(rows.size());
   packed.resize(packed_size);
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, rows.data(), rows.size(),
@@ -41,6 +42,13 @@ bool writeRows(const std::filesystem::path& file, int width, int height, int cha
   // 8 bits per channel, colour type 2 (RGB) or 6 (RGBA), no interlace.
   header += std::string{8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0, 0};
   putChunk(head, "IHDR", header);
+  if (shape) {
+    std::string physical;
+    putBigEndian(physical, shape->across);
+    putBigEndian(physical, shape->down);
+    physical += '\0';  // the unit is not known: the numbers give the shape alone
+    putChunk(head, "pHYs", physical);
+  }
   // The image data's chunk is written around the packed rows, not copied.
   std::string data_head;
   putBigEndian(data_head, static_cast<std::uint32_t>(packed.size()));
@@ -65,7 +73,7 @@ bool writeRows(const std::filesystem::path& file, int width, int height, int cha
 }  // namespace
 
 bool writePng(const std::filesystem::path& file, int width, int height, int channels,
-              const std::uint8_t* pixels) {
+              const std::uint8_t* pixels, std::optional<PixelShape> shape) {
   const std::size_t row_bytes = static_cast<std::size_t>(width) * channels;
   std::vector<std::uint8_t> rows;
   rows.reserve(height * (1 + row_bytes));
@@ -74,7 +82,7 @@ bool writePng(const std::filesystem::path& file, int width, int height, int chan
     rows.insert(rows.end(), pixels + y * row_bytes, pixels + (y + 1) * row_bytes);
   }
   std::string packed;
-  return writeRows(file, width, height, channels, rows, packed);
+  return writeRows(file, width, height, channels, rows, packed, shape);
 }
 
 bool writeScreenPng(const Screen& screen, const std::filesystem::path& file) {

@@ -222,6 +222,18 @@ void Screen::setCursor(int row, int column, SourcePlace where) {
   column_ = column;
 }
 
+bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows) {
+  constexpr std::size_t kBand = std::size_t{kGlyphHeight} * kScreenWidth;
+  if (rows == 0 && palette == palette_) return false;
+  for (int row = 0; row < kTextRows; ++row) {
+    if ((rows >> row & 1) == 0) continue;
+    std::memcpy(&raster_[row * kBand], &raster[row * kBand], kBand);
+  }
+  palette_ = palette;
+  changed();
+  return true;
+}
+
 std::uint8_t Screen::pixel(int x, int y, SourcePlace where) const {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
     throw ReportedError(message::kIllegalFunctionCall, where);

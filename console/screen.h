@@ -110,6 +110,12 @@ class Screen {
   // pending-wrap column); elsewhere "Illegal function call".
   void setCursor(int row, int column, SourcePlace where = SourcePlace::current());
 
+  // Takes the picture of another screen (the display host shows a
+  // program's screen this way): the palette, and of the raster the bands of
+  // the text rows in the mask (bit r for row r + 1, 14 pixel lines each);
+  // false, and no change, when nothing differs.
+  bool takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows);
+
   bool graphics() const { return graphics_; }
   int row() const { return row_; }
   int column() const { return column_; }

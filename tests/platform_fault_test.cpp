@@ -534,8 +534,10 @@ std::string withoutEscapes(const std::string& bytes) {
 
 class TerminalSession {
  public:
-  // Starts the main menu program on a pseudo-terminal of 100x30.
-  TerminalSession() {
+  // Starts the main menu program on a pseudo-terminal of 100x30, in the
+  // terminal display with TERM=xterm-256color, but for the settings given
+  // ("NAME=VALUE" sets, "NAME" removes).
+  explicit TerminalSession(std::vector<std::string> settings = {}) {
     winsize size{};
     size.ws_row = 30;
     size.ws_col = 100;
@@ -555,6 +557,13 @@ class TerminalSession {
       ::close(slave_);
       ::setenv("ANGULON_DISPLAY", "terminal", 1);
       ::setenv("TERM", "xterm-256color", 1);
+      for (std::string& setting : settings) {
+        if (setting.find('=') == std::string::npos) {
+          ::unsetenv(setting.c_str());
+        } else {
+          ::putenv(setting.data());
+        }
+      }
       const std::string program = (kBin / "angulon.agn").string();
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -659,6 +668,28 @@ INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalSignals,
                          [](const testing::TestParamInfo<int>& p) {
                            return std::string("SIG") + ::sigabbrev_np(p.param);
                          });
+
+// A terminal that cannot place the cursor will not do: a clear message and
+// status 2.
+TEST(TerminalOfNoUse, DumbEndsWithAMessage) {
+  for (const char* term : {"TERM=dumb", "TERM"}) {
+    TerminalSession session({term});
+    ASSERT_GT(session.pid(), 0);
+    const std::optional<int> status = session.wait();
+    ASSERT_TRUE(status && WIFEXITED(*status)) << term << ": " << describe(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 2) << term;
+    EXPECT_NE(session.output().find("can place the cursor"), std::string::npos)
+        << term << ": " << session.output();
+  }
+}
+
+// A display named that has no X server behind it, with a terminal at hand:
+// the terminal is used.
+TEST(TerminalOfNoUse, AStaleDisplayFallsBackToTheTerminal) {
+  TerminalSession session({"ANGULON_DISPLAY", "DISPLAY=:65123", "WAYLAND_DISPLAY"});
+  ASSERT_GT(session.pid(), 0);
+  EXPECT_TRUE(session.readUntil(showsMainMenu)) << session.output();
+}
 
 // A terminal that goes away (its window closed) hangs up the program's
 // session: the program ends at once instead of waiting for keys that never

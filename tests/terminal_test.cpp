@@ -270,6 +270,71 @@ TEST(TerminalRender, DrawingsBecomeQuadrants) {
   EXPECT_EQ(cellOf(f, 2, 7), (TerminalCell{U'\u2597', palette()[14], kBlack}));
 }
 
+// On the Linux console a drawing takes only the half blocks and the full
+// block; every lit quarter stays lit.
+TEST(TerminalRender, TheLinuxConsoleGetsHalfBlocksOnly) {
+  Screen s;
+  s.setGraphicsScreen();
+  s.drawBox(1, 1, 639, 349, 12);
+  s.drawLine(16, 14, 16 + 7, 14 + 13, 11);   // diagonal through cell (2, 3)
+  s.drawLine(53, 14 + 10, 53, 14 + 10, 14);  // one pixel low right in cell (2, 7)
+  s.paintCell(5, 5, 'A', 14);
+  const TerminalFrame f = renderFrame(s.raster(), s.palette(), BlockSet::kHalves);
+  const Rgb red = palette()[12];
+  EXPECT_EQ(cellOf(f, 1, 1), (TerminalCell{U'\u2588', red, kBlack}));  // top and left side
+  EXPECT_EQ(cellOf(f, 1, 2), (TerminalCell{U'\u2580', red, kBlack}));
+  EXPECT_EQ(cellOf(f, 2, 1), (TerminalCell{U'\u258C', red, kBlack}));
+  EXPECT_EQ(cellOf(f, 12, 80), (TerminalCell{U'\u2590', red, kBlack}));
+  EXPECT_EQ(cellOf(f, 2, 3), (TerminalCell{U'\u2588', palette()[11], kBlack}));
+  EXPECT_EQ(cellOf(f, 2, 7), (TerminalCell{U'\u2584', palette()[14], kBlack}));
+  EXPECT_EQ(cellOf(f, 5, 5), (TerminalCell{U'A', palette()[14], kBlack}));
+  EXPECT_EQ(blockSet("linux"), BlockSet::kHalves);
+  EXPECT_EQ(blockSet("linux-16color"), BlockSet::kHalves);
+  EXPECT_EQ(blockSet("xterm"), BlockSet::kQuadrants);
+  EXPECT_EQ(blockSet("linuxish"), BlockSet::kQuadrants);
+}
+
+// Cells worked out anew only where pixels changed give the whole frame's
+// cells.
+TEST(TerminalRender, ChangedCellsAloneGiveTheWholeFrame) {
+  Screen s;
+  s.setGraphicsScreen();
+  s.drawBox(1, 1, 639, 349, 12);
+  s.paintCell(3, 5, 'A', 14);
+  TerminalFrame frame = renderFrame(s);
+  Raster before = s.raster();
+  s.paintCell(3, 5, 'B', 14);
+  s.drawLine(100, 100, 300, 200, 10);
+  s.paintCell(25, 80, ' ', 7);
+  renderChangedCells(frame, s.raster(), before, s.palette());
+  EXPECT_EQ(frame, renderFrame(s));
+  EXPECT_EQ(before, s.raster());
+  EXPECT_EQ(cellOf(frame, 3, 5), (TerminalCell{U'B', palette()[14], kBlack}));
+}
+
+TEST(TerminalRender, TheFixedColoursOfA256ColourTerminal) {
+  const struct {
+    Rgb rgb;
+    int index;
+  } cases[] = {
+      {{0, 0, 0}, 16},        {{255, 255, 255}, 231}, {{0, 0, 170}, 19},     {{170, 85, 0}, 130},
+      {{170, 170, 170}, 248}, {{85, 85, 85}, 240},    {{255, 85, 255}, 207}, {{85, 255, 85}, 83},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nearestIndexedColour(c.rgb), c.index)
+        << int{c.rgb.r} << "," << int{c.rgb.g} << "," << int{c.rgb.b};
+  }
+  EXPECT_EQ(colourParameters({170, 85, 0}, false, ColourSupport::kIndexed256), "38;5;130");
+  EXPECT_EQ(colourParameters({0, 0, 0}, true, ColourSupport::kIndexed256), "48;5;16");
+}
+
+TEST(TerminalRender, OnlyATerminalThatPlacesTheCursorWillDo) {
+  for (const char* term : {"xterm", "xterm-256color", "linux", "screen", "vt100"}) {
+    EXPECT_TRUE(cursorAddressable(term)) << term;
+  }
+  for (const char* term : {"", "dumb", "unknown"}) EXPECT_FALSE(cursorAddressable(term)) << term;
+}
+
 TEST(TerminalRender, ARecolouredBackgroundIsEveryCellsBackground) {
   Screen s;
   s.setGraphicsScreen();
@@ -292,9 +357,10 @@ TEST(TerminalRender, ColourSupportFromTheEnvironment) {
       {"24bit", "", ColourSupport::kTrueColour},
       {"TrueColor", "screen", ColourSupport::kTrueColour},
       {"", "xterm-direct", ColourSupport::kTrueColour},
-      {"", "xterm-256color", ColourSupport::kAnsi16},
+      {"", "xterm-256color", ColourSupport::kIndexed256},
       {"", "linux", ColourSupport::kAnsi16},
-      {"yes", "tmux-256color", ColourSupport::kAnsi16},
+      {"yes", "tmux-256color", ColourSupport::kIndexed256},
+      {"", "xterm-256colors", ColourSupport::kAnsi16},
       {"", "", ColourSupport::kAnsi16},
   };
   for (const Case& c : cases) {

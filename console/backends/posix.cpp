@@ -65,11 +65,19 @@ WallClock wallClockNow() {
   return WallClock{t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond / 10};
 }
 
-void execProgramFile(const std::filesystem::path& file, Inherited inherited) {
-  if (inherited == Inherited::kStandardOnly) closeOnExecAboveStandard();
+void execProgramFile(const std::filesystem::path& file, Inherited inherited, int kept_fd) {
+  if (inherited == Inherited::kStandardOnly) {
+    closeOnExecAboveStandard();
+    if (kept_fd >= 0) ::fcntl(kept_fd, F_SETFD, 0);
+  }
   std::fflush(nullptr);
   char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
   ::execv(file.c_str(), argv);
+  if (kept_fd >= 0) {
+    const int error = errno;
+    ::fcntl(kept_fd, F_SETFD, FD_CLOEXEC);
+    errno = error;
+  }
 }
 
 std::filesystem::path runningFileLink() {

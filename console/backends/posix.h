@@ -33,10 +33,11 @@ enum class Inherited {
 };
 
 // Replaces this process by the program file, started with its own name as
-// its only argument, once standard I/O's buffers are written out. Returns
+// its only argument, once standard I/O's buffers are written out; with
+// kStandardOnly, `kept_fd` (when not negative) is inherited too. Returns
 // only when the file could not be started, with errno telling why; the
-// descriptors marked close-on-exec for it stay so.
-void execProgramFile(const std::filesystem::path& file, Inherited inherited);
+// descriptors marked close-on-exec for it stay so, `kept_fd` among them.
+void execProgramFile(const std::filesystem::path& file, Inherited inherited, int kept_fd = -1);
 
 // The kernel's link to the running program file ("/proc/self/exe" on
 // Linux); empty where the system has none.

@@ -197,6 +197,7 @@ class TerminalPlatform final : public Platform {
     return searchProgramFile(folder, parts);
   }
   void execProgram(const std::filesystem::path& file) override;
+  void wakeOnReadable(int fd) override { wake_fd_ = fd; }
 
  private:
   static constexpr int kNeededRows = kTextRows;
@@ -211,16 +212,23 @@ class TerminalPlatform final : public Platform {
   void show();
 
   ColourSupport colours_;
+  BlockSet blocks_;
   TerminalKeyDecoder decoder_;
   Clock::time_point last_byte_{};
   // The picture the console presented last, and what the terminal shows of
   // it (nothing known when empty).
   std::optional<TerminalFrame> frame_;
   std::optional<TerminalFrame> shown_;
+  // The raster and palette frame_ was made from, so that a present works
+  // out anew only the cells that changed.
+  Raster frame_raster_{};
+  Palette frame_palette_{};
   // The too-small message the terminal shows, if any.
   std::string message_shown_;
   const Screen* presented_screen_ = nullptr;
   std::uint64_t presented_generation_ = 0;
+  // The descriptor that also ends a key wait (the display host's socket).
+  int wake_fd_ = -1;
   int rows_ = kNeededRows;
   int columns_ = kNeededColumns;
   // The signals' handling before the program's, for those it handles.
@@ -232,11 +240,20 @@ class TerminalPlatform final : public Platform {
 };
 
 TerminalPlatform::TerminalPlatform()
-    : colours_(colourSupport(environment("COLORTERM"), environment("TERM"))) {
+    : colours_(colourSupport(environment("COLORTERM"), environment("TERM"))),
+      blocks_(blockSet(environment("TERM"))) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     throw PlatformExit{2,
                        "angulon: the terminal display needs a terminal on standard input and "
                        "output"};
+  }
+  if (const std::string term = environment("TERM"); !cursorAddressable(term)) {
+    throw PlatformExit{2,
+                       "angulon: the terminal display needs a terminal that can place the "
+                       "cursor, which TERM=" +
+                           term +
+                           " does not say; set TERM to the terminal's name (such as "
+                           "xterm-256color), or ANGULON_DISPLAY=headless"};
   }
   if (g_wake_pipe[0] >= 0) throw PlatformExit{2, "angulon: the terminal is in use already"};
   termios settings;
@@ -369,7 +386,13 @@ void TerminalPlatform::present(const Screen& screen) {
   if (&screen == presented_screen_ && screen.generation() == presented_generation_) return;
   presented_screen_ = &screen;
   presented_generation_ = screen.generation();
-  frame_ = renderFrame(screen);
+  if (frame_ && screen.palette() == frame_palette_) {
+    renderChangedCells(*frame_, screen.raster(), frame_raster_, frame_palette_, blocks_);
+  } else {
+    frame_ = renderFrame(screen.raster(), screen.palette(), blocks_);
+    frame_palette_ = screen.palette();
+    frame_raster_ = screen.raster();
+  }
   show();
 }
 
@@ -390,8 +413,8 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
       const auto left = std::chrono::ceil<milliseconds>(*wake - now).count();
       wait_ms = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
     }
-    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}};
-    const int ready = ::poll(fds, 2, wait_ms);
+    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    const int ready = ::poll(fds, wake_fd_ >= 0 ? 3 : 2, wait_ms);
     if (ready < 0 && errno != EINTR) throw PlatformExit{1, "angulon: cannot read the terminal"};
     if (ready > 0 && fds[0].revents != 0) {
       // One byte at a time, so that the keys this program does not take stay
@@ -411,6 +434,7 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
     if (decoder_.holding() && after >= last_byte_ + kEscapeTimeout) decoder_.expire();
     if (auto key = decoder_.next()) return key;
     if (deadline && after >= *deadline) return std::nullopt;
+    if (ready > 0 && wake_fd_ >= 0 && fds[2].revents != 0) return std::nullopt;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "console/backends/terminal_render.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "console/cells.h"
@@ -15,7 +17,16 @@ constexpr char32_t kQuadrants[16] = {
     U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
     U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
 
-TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, int column) {
+// The same with only the half blocks and the full block: a lit quarter is
+// never lost, so a cell takes the half that holds its lit quarters (the
+// upper or lower half for one quarter, the rows being read across), or the
+// full block.
+constexpr char32_t kHalves[16] = {U' ',      U'\u2580', U'\u2580', U'\u2580', U'\u2584', U'\u258C',
+                                  U'\u2588', U'\u2588', U'\u2584', U'\u2588', U'\u2590', U'\u2588',
+                                  U'\u2584', U'\u2588', U'\u2588', U'\u2588'};
+
+TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, int column,
+                        BlockSet blocks) {
   std::array<int, 16> counts{};
   GlyphPattern pattern{};
   unsigned quarters = 0;
@@ -49,7 +60,32 @@ TerminalCell renderCell(const Raster& raster, const Palette& palette, int row, i
       return TerminalCell{cp437ToUnicode(*code), black, colour};
     }
   }
-  return TerminalCell{kQuadrants[quarters], colour, black};
+  return TerminalCell{(blocks == BlockSet::kHalves ? kHalves : kQuadrants)[quarters], colour,
+                      black};
+}
+
+// Whether a text row's pixels changed.
+bool rowChanged(const Raster& raster, const Raster& previous, int row) {
+  const std::size_t at = static_cast<std::size_t>(row * kGlyphHeight * kScreenWidth);
+  return std::memcmp(&raster[at], &previous[at], kGlyphHeight * kScreenWidth) != 0;
+}
+
+// Whether the cell's pixels changed; they are taken into `previous`. A
+// cell's line of pixels is 8 bytes, compared as one word.
+bool cellChanged(const Raster& raster, Raster& previous, int row, int column) {
+  static_assert(kGlyphWidth == sizeof(std::uint64_t));
+  bool changed = false;
+  for (int y = 0; y < kGlyphHeight; ++y) {
+    const std::size_t at =
+        static_cast<std::size_t>((row * kGlyphHeight + y) * kScreenWidth + column * kGlyphWidth);
+    std::uint64_t now, before;
+    std::memcpy(&now, &raster[at], sizeof now);
+    std::memcpy(&before, &previous[at], sizeof before);
+    if (now == before) continue;
+    std::memcpy(&previous[at], &now, sizeof now);
+    changed = true;
+  }
+  return changed;
 }
 
 std::string lowered(std::string_view text) {
@@ -66,14 +102,34 @@ ColourSupport colourSupport(std::string_view colorterm, std::string_view term) {
   const std::string setting = lowered(colorterm);
   if (setting == "truecolor" || setting == "24bit") return ColourSupport::kTrueColour;
   if (term.ends_with("-direct")) return ColourSupport::kTrueColour;
+  if (term.ends_with("-256color")) return ColourSupport::kIndexed256;
   return ColourSupport::kAnsi16;
 }
 
-TerminalFrame renderFrame(const Raster& raster, const Palette& palette) {
+bool cursorAddressable(std::string_view term) {
+  return !term.empty() && term != "dumb" && term != "unknown";
+}
+
+BlockSet blockSet(std::string_view term) {
+  return term == "linux" || term.starts_with("linux-") ? BlockSet::kHalves : BlockSet::kQuadrants;
+}
+
+void renderChangedCells(TerminalFrame& frame, const Raster& raster, Raster& previous,
+                        const Palette& palette, BlockSet blocks) {
+  for (int row = 0; row < kTextRows; ++row) {
+    if (!rowChanged(raster, previous, row)) continue;
+    for (int column = 0; column < kTextColumns; ++column) {
+      if (!cellChanged(raster, previous, row, column)) continue;
+      frame[row * kTextColumns + column] = renderCell(raster, palette, row, column, blocks);
+    }
+  }
+}
+
+TerminalFrame renderFrame(const Raster& raster, const Palette& palette, BlockSet blocks) {
   TerminalFrame frame;
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
-      frame[row * kTextColumns + column] = renderCell(raster, palette, row, column);
+      frame[row * kTextColumns + column] = renderCell(raster, palette, row, column, blocks);
     }
   }
   return frame;
@@ -96,10 +152,40 @@ int nearestStandardColour(Rgb rgb) {
   return best;
 }
 
+int nearestIndexedColour(Rgb rgb) {
+  // The cube's levels, and the grey ramp's 24 steps from 8 to 238.
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const auto distance = [&](int r, int g, int b) {
+    return (r - rgb.r) * (r - rgb.r) + (g - rgb.g) * (g - rgb.g) + (b - rgb.b) * (b - rgb.b);
+  };
+  const auto level = [&](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
+    }
+    return best;
+  };
+  const int r = level(rgb.r), g = level(rgb.g), b = level(rgb.b);
+  int index = 16 + 36 * r + 6 * g + b;
+  int best = distance(kLevels[r], kLevels[g], kLevels[b]);
+  for (int step = 0; step < 24; ++step) {
+    const int v = 8 + 10 * step;
+    if (const int d = distance(v, v, v); d < best) {
+      best = d;
+      index = 232 + step;
+    }
+  }
+  return index;
+}
+
 std::string colourParameters(Rgb rgb, bool background, ColourSupport colours) {
   if (colours == ColourSupport::kTrueColour) {
     return std::string(background ? "48" : "38") + ";2;" + std::to_string(rgb.r) + ";" +
            std::to_string(rgb.g) + ";" + std::to_string(rgb.b);
+  }
+  if (colours == ColourSupport::kIndexed256) {
+    return std::string(background ? "48" : "38") + ";5;" +
+           std::to_string(nearestIndexedColour(rgb));
   }
   // The standard colours' order is blue, green, red in bits 0-2; ANSI's is
   // red, green, blue.

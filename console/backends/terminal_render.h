@@ -22,13 +22,26 @@
 
 namespace angulon {
 
-// What colours the terminal shows: the exact palette (24-bit) or the 16
-// ANSI colours.
-enum class ColourSupport { kAnsi16, kTrueColour };
+// What colours the terminal shows: the exact palette (24-bit), the nearest
+// of the 240 fixed colours of a 256-colour terminal (its 6x6x6 cube and grey
+// ramp, the same on every such terminal, unlike the 16 a theme may change),
+// or the 16 ANSI colours.
+enum class ColourSupport { kAnsi16, kIndexed256, kTrueColour };
 
 // From the values of COLORTERM and TERM: 24-bit when COLORTERM says
-// truecolor or 24bit (or TERM names a -direct terminal), else 16 colours.
+// truecolor or 24bit (or TERM names a -direct terminal), 256 colours when
+// TERM names a -256color terminal, else 16 colours.
 ColourSupport colourSupport(std::string_view colorterm, std::string_view term);
+
+// Whether the terminal TERM names can place the cursor, which the terminal
+// display needs: not a dumb terminal, nor one that names none.
+bool cursorAddressable(std::string_view term);
+
+// The block characters the terminal's font has for what is not a glyph: the
+// quadrant blocks, or on the Linux console (TERM=linux), whose fonts lack
+// them, only the half blocks and the full block.
+enum class BlockSet { kQuadrants, kHalves };
+BlockSet blockSet(std::string_view term);
 
 struct TerminalCell {
   char32_t ch = U' ';
@@ -40,16 +53,27 @@ struct TerminalCell {
 // The cells row by row, row 1 first.
 using TerminalFrame = std::array<TerminalCell, kTextRows * kTextColumns>;
 
-TerminalFrame renderFrame(const Raster& raster, const Palette& palette);
+TerminalFrame renderFrame(const Raster& raster, const Palette& palette,
+                          BlockSet blocks = BlockSet::kQuadrants);
 inline TerminalFrame renderFrame(const Screen& screen) {
   return renderFrame(screen.raster(), screen.palette());
 }
 
+// Brings `frame`, the cells of `previous` (with the same palette and
+// blocks), to those of `raster`, working out anew only the cells whose
+// pixels changed; `previous` becomes `raster`.
+void renderChangedCells(TerminalFrame& frame, const Raster& raster, Raster& previous,
+                        const Palette& palette, BlockSet blocks = BlockSet::kQuadrants);
+
+// The number (16-255) of the fixed colour of a 256-colour terminal nearest
+// to `rgb`.
+int nearestIndexedColour(Rgb rgb);
+
 // The number (0-15) of the standard colour nearest to `rgb`.
 int nearestStandardColour(Rgb rgb);
 
-// The SGR parameters ("38;2;r;g;b" or "93", "48;2;r;g;b" or "40") that set a
-// colour as the foreground or the background.
+// The SGR parameters ("38;2;r;g;b", "38;5;n" or "93"; "48;2;r;g;b",
+// "48;5;n" or "40") that set a colour as the foreground or the background.
 std::string colourParameters(Rgb rgb, bool background, ColourSupport colours);
 
 // The bytes that bring a terminal showing `shown` to `next`: only the cells

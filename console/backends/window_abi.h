@@ -54,6 +54,8 @@ struct AngulonWindowCalls {
   int (*restore_text_screen)(void* window, AngulonWindowFault* fault);
   // Returns (0) only when the file could not be started, with errno set.
   int (*exec_program)(void* window, const char* file, AngulonWindowFault* fault);
+  // Key waits also end when `fd` becomes readable (Platform::wakeOnReadable).
+  int (*wake_on_readable)(void* window, int fd, AngulonWindowFault* fault);
 };
 
 }  // extern "C"
@@ -61,7 +63,7 @@ struct AngulonWindowCalls {
 namespace angulon {
 
 // Raised with every change of the calls or of what crosses them.
-inline constexpr std::uint32_t kWindowCallsVersion = 1;
+inline constexpr std::uint32_t kWindowCallsVersion = 2;
 
 // The module's one exported symbol: a function giving its calls.
 inline constexpr const char* kWindowCallsSymbol = "angulonWindowCalls";

@@ -92,6 +92,9 @@ constexpr AngulonWindowCalls kCalls{
     [](void* window, const char* file, AngulonWindowFault* fault) {
       return guarded(fault, [&] { of(window).execProgram(file); });
     },
+    [](void* window, int fd, AngulonWindowFault* fault) {
+      return guarded(fault, [&] { of(window).wakeOnReadable(fd); });
+    },
 };
 
 }  // namespace

@@ -33,6 +33,11 @@ std::optional<Key> WindowEvents::waitKey(std::optional<milliseconds> timeout) {
   if (timeout) deadline = steadyNow() + *timeout;
   SDL_Event event;
   while (keys_.empty()) {
+    if (woke_) {
+      woke_ = false;
+      return std::nullopt;
+    }
+    wake_.arm();
     if (!nextEvent(event, deadline)) return std::nullopt;
     handle(event);
   }
@@ -79,7 +84,8 @@ void WindowEvents::handle(const SDL_Event& event) {
       window_.remakeTextures();
       break;
     case SDL_RENDER_TARGETS_RESET:
-      window_.redraw();
+      // The whole-number step's texture lost what it held.
+      window_.remakeTextures();
       break;
     case SDL_KEYDOWN:
       onKeyDown(event.key);
@@ -91,6 +97,7 @@ void WindowEvents::handle(const SDL_Event& event) {
       onText(event.text.text);
       break;
     default:
+      if (wake_.taken(event.type)) woke_ = true;
       break;
   }
 }

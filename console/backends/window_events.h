@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 
+#include "console/backends/window_wake.h"
 #include "console/keys.h"
 
 union SDL_Event;
@@ -21,7 +22,8 @@ class WindowActions {
  public:
   // The picture is to be drawn again (shown, uncovered, resized ...).
   virtual void redraw() = 0;
-  // The renderer's device was reset, and its textures with it.
+  // The renderer's device was reset, and its textures with it (or its
+  // target textures lost what they held).
   virtual void remakeTextures() = 0;
   virtual void toggleFullScreen() = 0;
   virtual void saveScreen() = 0;
@@ -42,6 +44,9 @@ class WindowEvents {
   void sleepFor(std::chrono::milliseconds duration);
   // Drops the keys that have come but were not read.
   void discardPendingKeys();
+  // From now on waitKey() also returns (nullopt) when `fd` becomes readable
+  // (the display host's socket).
+  void wakeOnReadable(int fd) { wake_.watch(fd); }
 
  private:
   // Waits for the next event until the deadline (none: without limit);
@@ -57,6 +62,8 @@ class WindowEvents {
   // layouts (Alt+A types "a"); that text event, which follows the press, is
   // dropped.
   bool drop_text_ = false;
+  WindowWake wake_;
+  bool woke_ = false;
 };
 
 }  // namespace angulon

@@ -74,6 +74,9 @@ class ModuleWindowPlatform : public Platform {
     check(result, fault_);
     errno = error;
   }
+  void wakeOnReadable(int fd) override {
+    check(calls_.wake_on_readable(window_, fd, &fault_), fault_);
+  }
 
  private:
   const AngulonWindowCalls& calls_;

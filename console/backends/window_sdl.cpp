@@ -43,6 +43,7 @@
 #include "console/backends/posix.h"
 #include "console/backends/program_files.h"
 #include "console/backends/window_events.h"
+#include "console/backends/window_icon.h"
 #include "console/backends/window_place.h"
 #include "console/backends/window_shot.h"
 #include "console/backends/window_tone.h"
@@ -126,7 +127,8 @@ WindowPlace defaultPlace(Aspect aspect) {
 [[noreturn]] void fail(const std::string& what) {
   throw PlatformExit{
       2, "angulon: cannot open a window: " + what +
-             ". Set ANGULON_DISPLAY=headless to drive it with a key script on standard input."};
+             ". Set ANGULON_DISPLAY=terminal to use a terminal, or ANGULON_DISPLAY=headless to "
+             "drive it with a key script on standard input."};
 }
 
 class WindowPlatform : public Platform, WindowActions {
@@ -137,7 +139,9 @@ class WindowPlatform : public Platform, WindowActions {
 
   void present(const Screen& screen) override;
   std::optional<Key> waitKey(std::optional<milliseconds> timeout) override {
-    return events_.waitKey(timeout);
+    std::optional<Key> key = events_.waitKey(timeout);
+    if (key) untitle();
+    return key;
   }
   void discardPendingKeys() override { events_.discardPendingKeys(); }
   void bell() override { bell_.ring(); }
@@ -153,6 +157,7 @@ class WindowPlatform : public Platform, WindowActions {
     return searchProgramFile(folder, parts);
   }
   void execProgram(const std::filesystem::path& file) override;
+  void wakeOnReadable(int fd) override { events_.wakeOnReadable(fd); }
 
  private:
   // What the events ask of the window.
@@ -164,6 +169,8 @@ class WindowPlatform : public Platform, WindowActions {
   bool fullScreen() const;
   WindowPlace currentPlace() const;
   bool createTexture();
+  // Takes the note of a saved picture out of the title.
+  void untitle();
   // The target texture of the whole-number step, made anew when its size
   // changes; false when the renderer cannot draw into textures.
   bool prepareScaled(int width, int height);
@@ -182,6 +189,10 @@ class WindowPlatform : public Platform, WindowActions {
   const Aspect aspect_;
   int max_texture_ = 16384;
   int scaled_width_ = 0, scaled_height_ = 0;
+  // Whether the whole-number step holds the raster as uploaded last, so
+  // that a redraw that only shows it again (the window uncovered) does not
+  // make it anew.
+  bool scaled_current_ = false;
   bool targets_ = true;
   // What the window shows, as ARGB pixels, for drawing it again, and as the
   // screen's colour numbers, for reading its text.
@@ -191,6 +202,7 @@ class WindowPlatform : public Platform, WindowActions {
   std::uint64_t shown_generation_ = 0;
   // The place the window had before it went full screen.
   WindowPlace windowed_;
+  bool titled_ = false;
 };
 
 WindowPlatform::WindowPlatform()
@@ -231,6 +243,7 @@ WindowPlatform::WindowPlatform()
                                    windowed_.height, flags));
   }
   if (!window_) fail(SDL_GetError());
+  setWindowIcon(window_.get());
   // Never smaller than one screen pixel per window pixel across.
   const WindowSize least = defaultWindowSize(0, 0, aspect_);
   SDL_SetWindowMinimumSize(window_.get(), least.width, least.height);
@@ -274,11 +287,13 @@ void WindowPlatform::remakeTextures() {
 
 void WindowPlatform::upload() {
   if (texture_) SDL_UpdateTexture(texture_.get(), nullptr, frame_.data(), kScreenWidth * 4);
+  scaled_current_ = false;
 }
 
 bool WindowPlatform::prepareScaled(int width, int height) {
   if (!targets_) return false;
   if (scaled_ && width == scaled_width_ && height == scaled_height_) return true;
+  scaled_current_ = false;
   scaled_.reset();
   scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
                                   SDL_TEXTUREACCESS_TARGET, width, height));
@@ -307,9 +322,12 @@ void WindowPlatform::redraw() {
     // Without a target texture the raster goes straight to the picture,
     // nearest neighbour: sharp, if not every pixel the same size.
     if (view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
-        SDL_SetRenderTarget(renderer, scaled_.get()) == 0) {
-      SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
-      SDL_SetRenderTarget(renderer, nullptr);
+        (scaled_current_ || SDL_SetRenderTarget(renderer, scaled_.get()) == 0)) {
+      if (!scaled_current_) {
+        SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        scaled_current_ = true;
+      }
       SDL_RenderCopy(renderer, scaled_.get(), nullptr, &picture);
     } else {
       SDL_RenderCopy(renderer, texture_.get(), nullptr, &picture);
@@ -320,6 +338,7 @@ void WindowPlatform::redraw() {
 
 void WindowPlatform::present(const Screen& screen) {
   if (&screen == shown_screen_ && screen.generation() == shown_generation_) return;
+  untitle();
   std::array<std::uint32_t, 16> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const Rgb c = screen.palette()[i];
@@ -335,8 +354,22 @@ void WindowPlatform::present(const Screen& screen) {
 }
 
 void WindowPlatform::saveScreen() {
-  if (const auto file = claimShotFile({}, wallClockNow())) writeShot(*file, frame_);
+  // The saved picture keeps the pixel shape of the display shown, and a
+  // note in the title says where it went, until the next key or picture.
+  std::optional<PixelShape> shape;
+  if (aspect_ == Aspect::kDisplay) shape = kDisplayPixelShape;
+  if (const auto file = claimShotFile({}, wallClockNow());
+      file && writeShot(*file, frame_, shape)) {
+    SDL_SetWindowTitle(window_.get(), ("ANGULON - saved " + file->filename().string()).c_str());
+    titled_ = true;
+  }
   SDL_SetClipboardText(screenLines(shown_raster_).c_str());
+}
+
+void WindowPlatform::untitle() {
+  if (!titled_) return;
+  SDL_SetWindowTitle(window_.get(), "ANGULON");
+  titled_ = false;
 }
 
 bool WindowPlatform::fullScreen() const {

@@ -33,14 +33,17 @@ std::optional<std::filesystem::path> claimShotFile(const std::filesystem::path& 
   return std::nullopt;
 }
 
-void writeShot(const std::filesystem::path& file, std::span<const std::uint32_t> argb) {
+bool writeShot(const std::filesystem::path& file, std::span<const std::uint32_t> argb,
+               std::optional<PixelShape> shape) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(argb.size() * 3);
   for (const std::uint32_t p : argb) {
     rgb.insert(rgb.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
                            static_cast<std::uint8_t>(p)});
   }
-  if (!writePng(file, kScreenWidth, kScreenHeight, 3, rgb.data())) ::unlink(file.c_str());
+  if (writePng(file, kScreenWidth, kScreenHeight, 3, rgb.data(), shape)) return true;
+  ::unlink(file.c_str());
+  return false;
 }
 
 }  // namespace angulon

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "console/platform.h"
+#include "console/png.h"
 
 namespace angulon {
 
@@ -25,8 +26,9 @@ std::optional<std::filesystem::path> claimShotFile(const std::filesystem::path& 
                                                    const WallClock& now);
 
 // Writes the window's picture, kScreenWidth x kScreenHeight pixels of
-// 0xAARRGGBB, to the file as a PNG; the file is removed when it cannot be
-// written.
-void writeShot(const std::filesystem::path& file, std::span<const std::uint32_t> argb);
+// 0xAARRGGBB, to the file as a PNG, with the pixels' shape when given;
+// false, and the file removed, when it cannot be written.
+bool writeShot(const std::filesystem::path& file, std::span<const std::uint32_t> argb,
+               std::optional<PixelShape> shape = std::nullopt);
 
 }  // namespace angulon

@@ -4,7 +4,9 @@
 # It goes through the main menu, a message screen, a stop and continue of
 # the program's job, terminal sizes too small for the screen, a case of each
 # solver with its values, and the farewell, and checks that the terminal is
-# given back as it was.
+# given back as it was, also when a second run's program is killed with
+# SIGKILL under the display host; the first run is recorded (ANGULON_RECORD)
+# and replayed headless.
 #
 # Usage: terminal.sh BIN_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no tmux). ANGULON_TEST_KEEP=1
@@ -96,7 +98,7 @@ mkfifo "$work/resume" || fail "cannot make a FIFO in $work"
   printf 'cd %q || exit 1\n' "$work"
   echo 'stty -g >stty.before'
   echo 'set -m'
-  printf 'ANGULON_DISPLAY=terminal %q 2>stderr\n' "$bin/angulon"
+  printf 'ANGULON_RECORD=record.keys ANGULON_DISPLAY=terminal %q 2>stderr\n' "$bin/angulon"
   echo 'status=$?'
   echo 'while ((status == 128 + $(kill -l TSTP))); do'
   echo '  stty -g >stty.stopped'
@@ -268,5 +270,57 @@ state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
 capture || fail "the pane cannot be read after the end"
 grep -q '[^[:space:]]' "$work/screen.txt" &&
   fail "the pane is not clear after the end:"$'\n'"$(cat "$work/screen.txt")"
+
+# The run was recorded as a key script: every key in order (Ctrl-Z as the
+# character 26), the farewell's pause as the time it took; replayed headless
+# it goes the same way to the same end.
+expected=$'xzy{Code 26}y113{Enter}\n4{Enter}\nN{Enter}\n20710{Enter}\n3{Enter}\n70{Enter}\nN{Enter}\n{Esc}{Wait MS}'
+# The pause's time is what was left of its second when it began to wait.
+recorded=$(cat "$work/record.keys")
+wait_ms=$(grep -o '{Wait [0-9]*}' <<<"$recorded" | tr -dc '0-9')
+[[ ${recorded//\{Wait $wait_ms\}/\{Wait MS\}} == "$expected" ]] && ((wait_ms >= 900 && wait_ms <= 1000)) ||
+  fail "the run was recorded as:"$'\n'"$(cat "$work/record.keys")"$'\n'"not as:"$'\n'"$expected"
+ANGULON_DISPLAY=headless timeout 20 "$bin/angulon" <"$work/record.keys" >"$work/replay.out" 2>&1
+status=$?
+((status == 0)) || fail "the recorded run replayed headless ended with status $status: $(cat "$work/replay.out")"
+echo "$name: the recorded run replays headless to the same end"
+
+# A second run, killed: the display host keeps the terminal, the programs
+# are its child; SIGKILL of the running program (the main menu's) gives the
+# terminal back as it was, and the host ends with 128 + 9.
+{
+  echo '#!/usr/bin/env bash'
+  printf 'cd %q || exit 1\n' "$work"
+  echo 'stty -a >kill.before'
+  printf 'ANGULON_DISPLAY=terminal %q 2>kill.stderr\n' "$bin/angulon"
+  echo 'echo $? >kill.status.new'
+  echo 'stty -a >kill.after'
+  echo 'mv kill.status.new kill.status'
+  echo 'exec sleep 600'
+} >"$work/kill.sh"
+chmod +x "$work/kill.sh"
+tm kill-session -t angulon 2>/dev/null
+rm -f "$work/status"
+tm new-session -d -s angulon -x 80 -y 25 "$work/kill.sh" || fail "tmux could not start a session"
+wait_screen "welcome of the run to be killed" 10000 "22|28|Press ANY Key to Continue!"
+keys x
+wait_screen "main menu of the run to be killed" 10000 "${main_menu[@]}"
+pane_pid=$(tm display-message -p -t angulon '#{pane_pid}')
+host=$(pgrep -P "$pane_pid" | head -n 1)
+[[ -n $host ]] && chain=$(pgrep -P "$host" | head -n 1)
+[[ -n ${chain:-} && $(readlink "/proc/$chain/exe") == */angulon.agn ]] ||
+  fail "the main menu is not a child of the display host (${host:-no host}, ${chain:-no child})"
+kill -KILL "$chain"
+deadline=$(($(now_ms) + 5000))
+while [[ ! -e $work/kill.status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+[[ -e $work/kill.status ]] || fail "the display host did not end after its program was killed"
+[[ $(cat "$work/kill.status") == 137 ]] ||
+  fail "the display host ended with status $(cat "$work/kill.status"), not 137"
+cmp -s "$work/kill.before" "$work/kill.after" ||
+  fail "the terminal's settings were not restored after SIGKILL:"$'\n'"$(diff "$work/kill.before" "$work/kill.after")"
+state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
+[[ $state == "0 1" ]] ||
+  fail "after SIGKILL the alternate screen and cursor flags read '$state' (want '0 1')"
+echo "$name: the terminal is given back as it was when the program is killed"
 
 real_client_passed

@@ -3,7 +3,10 @@
 # keys typed with xdotool, and the window's picture, scaled back to the
 # screen's 640x350, compared with the headless back end's picture of the same
 # keys. It goes the whole way through the hand-overs: welcome screen, main
-# menu, right-triangle solver, a case, back to the main menu, farewell.
+# menu, right-triangle solver, a case, back to the main menu, farewell. A
+# second run types ahead across hand-overs at full speed and checks that the
+# one window of the whole run keeps its class, icon, a mark set on it and
+# the clipboard of PrintScreen; that run is recorded and replayed headless.
 #
 # Usage: window.sh BIN_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb or no xdotool).
@@ -17,9 +20,9 @@ readonly name="window test"
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 real_client_start angulon-window "$@"
 skip_without Xvfb xdotool
-for tool in convert identify import; do
+for tool in convert identify import xprop xclip; do
   if ! command -v "$tool" >/dev/null; then
-    echo "$name: FAILED: ImageMagick's $tool is missing (scripts/setup --tests installs it)" >&2
+    echo "$name: FAILED: $tool is missing (scripts/setup --tests installs it)" >&2
     exit 1
   fi
 done
@@ -146,9 +149,10 @@ difference_place() {
       int(x / 8) + 1, int((x + p[1] - 1) / 8) + 1 }'
 }
 
-# The program's window, once it is mapped.
+# The program's window, once it is mapped (by its class: its title shows a
+# note for a while after PrintScreen).
 find_window() {
-  timeout 5 xdotool search --onlyvisible --name '^ANGULON$' 2>/dev/null | tail -n 1
+  timeout 5 xdotool search --onlyvisible --classname '^angulon$' 2>/dev/null | tail -n 1
 }
 
 # Waits until the window shows the reference picture of step $1, within $2
@@ -197,7 +201,7 @@ type_keys() {
       # serves then.
       timeout 2 xdotool windowactivate --sync "$window" >/dev/null 2>&1
       if timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null; then
-        timeout 5 xdotool key --delay 40 "$@" || fail "xdotool could not type $*"
+        timeout 5 xdotool key --delay "${key_delay_ms:-40}" "$@" || fail "xdotool could not type $*"
         return 0
       fi
     fi
@@ -230,26 +234,47 @@ status=$?
 
 start_xvfb "${ANGULON_TEST_DISPLAY:-$((200 + $$ % 500))}"
 
-(
-  cd "$work" || exit 1
-  unset WAYLAND_DISPLAY
-  # The first window is handed a place: in the 4:3 run one far off the X
-  # screen, where it must not open; in the square run one too large for the
-  # window library, which is passed over for the default place and size.
-  if [[ ${ANGULON_ASPECT:-} == square ]]; then
-    export ANGULON_WINDOW=0,0,32768,32768,0
-  else
-    export ANGULON_WINDOW=-30000,-30000,1280,960,0
-  fi
-  export ANGULON_DISPLAY=window SDL_VIDEODRIVER=x11
-  # In a sanitizer build the display's own libraries (D-Bus, the GL driver,
-  # unloaded before the end) leave allocations that LeakSanitizer reports
-  # from frames it cannot name, so it cannot be told to pass over them. The
-  # headless and terminal runs look for leaks in the package's own code.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-  exec "$bin/angulon" >"$work/stdout" 2>"$work/stderr"
-) &
-program_pid=$!
+# Starts the package in the window; with an argument, the window is first
+# handed a place.
+start_program() {
+  (
+    cd "$work" || exit 1
+    unset WAYLAND_DISPLAY ANGULON_WINDOW
+    [[ -n ${1:-} ]] && export ANGULON_WINDOW=$1
+    export ANGULON_DISPLAY=window SDL_VIDEODRIVER=x11
+    # In a sanitizer build the display's own libraries (D-Bus, the GL driver,
+    # unloaded before the end) leave allocations that LeakSanitizer reports
+    # from frames it cannot name, so it cannot be told to pass over them. The
+    # headless and terminal runs look for leaks in the package's own code.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    exec "$bin/angulon" >"$work/stdout" 2>"$work/stderr"
+  ) &
+  program_pid=$!
+}
+
+# After the farewell the program ends by itself, with status 0, and closes
+# its window.
+wait_for_end() {
+  local deadline status
+  deadline=$(($(now_ms) + 5000))
+  while kill -0 "$program_pid" 2>/dev/null && (($(now_ms) < deadline)); do sleep 0.05; done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after the farewell"
+  wait "$program_pid"
+  status=$?
+  program_pid=""
+  ((status == 0)) || fail "the program ended with status $status: $(cat "$work/stderr")"
+  [[ -s $work/stderr ]] && fail "the program wrote to standard error: $(cat "$work/stderr")"
+  [[ -n $(find_window) ]] && fail "a window is still open after the program ended"
+}
+
+# The first window is handed a place: in the 4:3 run one far off the X
+# screen, where it must not open; in the square run one too large for the
+# window library, which is passed over for the default place and size.
+if [[ ${ANGULON_ASPECT:-} == square ]]; then
+  start_program 0,0,32768,32768,0
+else
+  start_program -30000,-30000,1280,960,0
+fi
 
 for i in "${!steps[@]}"; do
   [[ -n ${typed_keys[i]} ]] && read -ra keys <<<"${typed_keys[i]}" && type_keys "${keys[@]}"
@@ -268,15 +293,78 @@ for i in "${!steps[@]}"; do
   fi
 done
 
-# After the farewell the program ends by itself, with status 0.
+wait_for_end
+
+# --- One window for the whole run ---------------------------------------------
+
+# A second run: the window is the package's (its class and icon) and one
+# window for all programs, so a mark set on it at the welcome screen is still
+# there after the last hand-over (the X server reuses window ids, so their
+# equality would prove nothing). The keys to the right solver's first case
+# with 3 and 4 are typed at once, with no delay, across two hand-overs:
+# each reaches the program it was typed for.
+ANGULON_RECORD=$work/record.keys start_program
+for step in welcome result menu-again; do cp "$work/ref-$step.png" "$work/ref-$step-2.png"; done
+wait_for_picture welcome-2 15000
+window=$(find_window)
+wm_class=$(xprop -id "$window" WM_CLASS 2>&1)
+[[ $wm_class == *'"angulon", "angulon"'* ]] || fail "the window's class reads: $wm_class"
+icon=$(xprop -id "$window" _NET_WM_ICON 2>&1)
+[[ $icon == *'Icon (64 x 64)'* ]] || fail "the window has no 64x64 icon: ${icon:0:200}"
+xprop -id "$window" -f _ANGULON_TEST_MARK 8s -set _ANGULON_TEST_MARK kept ||
+  fail "the window could not be marked"
+key_delay_ms=0 type_keys x 1 1 3 Return 4 Return
+wait_for_picture result-2 10000
+echo "$name: keys typed at once across two hand-overs reached the result"
+
+# PrintScreen saves the screen and puts its text on the clipboard, which
+# stays after the program that was running has handed over.
+type_keys Print
 deadline=$(($(now_ms) + 5000))
-while kill -0 "$program_pid" 2>/dev/null && (($(now_ms) < deadline)); do sleep 0.05; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after the farewell"
-wait "$program_pid"
-status=$?
-program_pid=""
-((status == 0)) || fail "the program ended with status $status: $(cat "$work/stderr")"
-[[ -s $work/stderr ]] && fail "the program wrote to standard error: $(cat "$work/stderr")"
-[[ -n $(find_window) ]] && fail "a window is still open after the program ended"
+while ! compgen -G "$work/angulon-*.png" >/dev/null && (($(now_ms) < deadline)); do sleep 0.05; done
+shot=$(compgen -G "$work/angulon-*.png" | head -n 1)
+[[ -n $shot ]] || fail "PrintScreen wrote no picture"
+[[ $(identify -format '%wx%h' "$shot") == 640x350 ]] ||
+  fail "PrintScreen's picture is $(identify -format '%wx%h' "$shot"), not 640x350"
+# Its pixels have the shape of the display shown: 480 across to 350 down
+# per unit for the 4:3 picture, none given for square pixels.
+resolution=$(identify -format '%x %y' "$shot")
+if [[ ${ANGULON_ASPECT:-} == square ]]; then
+  want_resolution="72 72"
+else
+  want_resolution="480 350"
+fi
+[[ $resolution == "$want_resolution"* || $resolution == "${want_resolution% *} ${want_resolution#* }"* ]] ||
+  fail "PrintScreen's picture has the pixel shape '$resolution', not '$want_resolution'"
+title=$(xdotool getwindowname "$(find_window)" 2>&1)
+[[ $title == "ANGULON - saved ${shot##*/}" ]] || fail "after PrintScreen the title reads '$title'"
+type_keys n Return
+wait_for_picture menu-again-2 10000
+clipboard=$(timeout 5 xclip -o -selection clipboard 2>&1)
+[[ $clipboard == *"Perform More RIGHT Triangle Calculations (Y/N)?"* &&
+  $clipboard == *"Side c Equals  5"* ]] ||
+  fail "after the hand-over the clipboard holds: $clipboard"
+mark=$(xprop -id "$(find_window)" _ANGULON_TEST_MARK 2>&1)
+[[ $mark == *'"kept"'* ]] || fail "the window after the hand-overs is another one: $mark"
+echo "$name: one window, of class angulon with its icon, kept the mark and the clipboard"
+type_keys Escape
+wait_for_end
+
+# The second run was recorded as a key script (ANGULON_RECORD): replayed
+# headless, with a screenshot before the last key, it shows the same main
+# menu and ends the same way.
+expected=$'x113{Enter}\n4{Enter}\nn{Enter}\n{Esc}{Wait MS}'
+# The pause's time is what was left of its second when it began to wait.
+recorded=$(cat "$work/record.keys")
+wait_ms=$(grep -o '{Wait [0-9]*}' <<<"$recorded" | tr -dc '0-9')
+[[ ${recorded//\{Wait $wait_ms\}/\{Wait MS\}} == "$expected" ]] && ((wait_ms >= 900 && wait_ms <= 1000)) ||
+  fail "the run was recorded as:"$'\n'"$(cat "$work/record.keys")"$'\n'"not as:"$'\n'"$expected"
+replay=$(sed 's/{Esc}/{Shot replay.png}{Esc}/' "$work/record.keys")
+(cd "$work" && printf '%s' "$replay" | ANGULON_DISPLAY=headless timeout 20 "$bin/angulon" \
+  >replay.out 2>&1) || fail "the recorded run replayed headless failed: $(cat "$work/replay.out")"
+differ=$(convert "$work/replay.png" "${date_time_mask[@]}" "$work/ref-menu-again-2-masked.png" \
+  -metric AE -compare -format '%[distortion]' info: 2>&1)
+[[ $differ == 0 ]] || fail "the replayed run's main menu differs in $differ pixels"
+echo "$name: the recorded run replays headless to the same screens and end"
 
 real_client_passed

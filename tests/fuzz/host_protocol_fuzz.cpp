@@ -1,0 +1,66 @@
+// The display host's message decoder on arbitrary packets: it takes exactly
+// the packets a reading of the protocol written here another way takes
+// (type, size and field ranges from the table in host_protocol.h), and a
+// packet it takes is given back byte for byte by the encoder, so nothing
+// is lost or made up on the way.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/backends/host_protocol.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace angulon {
+namespace {
+
+// Whether the protocol's table allows the packet.
+FUZZ_ORACLE bool allowed(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return false;
+  const auto le64 = [&](std::size_t at) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | data[at + i];
+    return static_cast<std::int64_t>(v);
+  };
+  switch (data[0]) {
+    case 1:  // hello
+    case 2:  // welcome
+      return size == 7 && data[1] == 'A' && data[2] == 'N' && data[3] == 'G' && data[4] == 'H';
+    case 3:  // present: generation, 16 colours, a mask of the 25 text rows
+      return size == 1 + 8 + 48 + 4 && data[60] < 2;  // its top byte, little-endian
+    case 4:                                           // wait for a key: timeout, -1 for none
+      return size == 9 && le64(1) >= -1;
+    case 9:  // a key: kind (character, extended, modifier, break), code
+      return size == 3 && data[1] <= 3;
+    case 12:  // end: status
+      return size == 5;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+      return size == 1;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+}  // namespace angulon
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace angulon;
+  const auto message = decodeHostMessage(std::span(data, size));
+  FUZZ_CHECK(message.has_value() == allowed(data, size),
+             std::string(message ? "taken" : "refused") + " against the table, type " +
+                 (size ? std::to_string(data[0]) : "none") + ", size " + std::to_string(size));
+  if (message) {
+    const std::vector<std::uint8_t> again = encodeHostMessage(*message);
+    FUZZ_CHECK(again == std::vector<std::uint8_t>(data, data + size),
+               "encoding the decoded message gives other bytes");
+  }
+  return 0;
+}

@@ -1,0 +1,187 @@
+#include "console/backends/host_protocol.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/backends/host.h"
+#include "console/backends/host_channel.h"
+
+namespace angulon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Type = HostMessageType;
+
+std::optional<HostMessage> decode(const Bytes& bytes) {
+  return decodeHostMessage(std::span(bytes.data(), bytes.size()));
+}
+
+// Each message's packet, byte for byte, as the protocol's table gives it.
+TEST(HostProtocol, Packets) {
+  Palette palette{};
+  palette[0] = {1, 2, 3};
+  palette[15] = {250, 251, 252};
+  Bytes present = {3, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01, 1, 2, 3};
+  present.resize(1 + 8 + 45, 0);
+  present.insert(present.end(), {250, 251, 252});
+  present.insert(present.end(), {0x01, 0x00, 0x00, 0x01});  // rows 1 and 25
+  const struct {
+    HostMessage message;
+    Bytes packet;
+  } cases[] = {
+      {{.type = Type::kHello}, {1, 'A', 'N', 'G', 'H', 1, 0}},
+      {{.type = Type::kWelcome, .version = 0x0203}, {2, 'A', 'N', 'G', 'H', 3, 2}},
+      {{.type = Type::kPresent,
+        .generation = 0x0102030405060708,
+        .palette = palette,
+        .rows = 0x01000001},
+       present},
+      {{.type = Type::kWaitKey, .timeout_ms = -1}, {4, 255, 255, 255, 255, 255, 255, 255, 255}},
+      {{.type = Type::kWaitKey, .timeout_ms = 1000}, {4, 0xE8, 3, 0, 0, 0, 0, 0, 0}},
+      {{.type = Type::kArrivedKey}, {5}},
+      {{.type = Type::kDiscardKeys}, {6}},
+      {{.type = Type::kBell}, {7}},
+      {{.type = Type::kRelease}, {8}},
+      {{.type = Type::kKey, .key = {Key::Kind::kExtended, 0x48}}, {9, 1, 0x48}},
+      {{.type = Type::kKey, .key = {Key::Kind::kBreak, 0}}, {9, 3, 0}},
+      {{.type = Type::kNoKey}, {10}},
+      {{.type = Type::kDone}, {11}},
+      {{.type = Type::kEnd, .status = 130}, {12, 130, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.message.type));
+    EXPECT_EQ(encodeHostMessage(c.message), c.packet);
+    const auto decoded = decode(c.packet);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->type, c.message.type);
+    EXPECT_EQ(encodeHostMessage(*decoded), c.packet);
+  }
+  const auto decoded = decode(present);
+  EXPECT_EQ(decoded->generation, 0x0102030405060708u);
+  EXPECT_EQ(decoded->palette, palette);
+  EXPECT_EQ(decoded->rows, 0x01000001u);
+  // A row past the 25th is no row.
+  Bytes row_26 = present;
+  row_26.back() = 0x02;
+  EXPECT_FALSE(decode(row_26));
+  EXPECT_EQ(decode({4, 0xE8, 3, 0, 0, 0, 0, 0, 0})->timeout_ms, 1000);
+  EXPECT_EQ(decode({9, 2, 1})->key, (Key{Key::Kind::kModifier, 1}));
+  EXPECT_EQ(decode({12, 0xFF, 0xFF, 0xFF, 0xFF})->status, -1);
+  // Another version is read, for the greeted side to refuse.
+  EXPECT_EQ(decode({1, 'A', 'N', 'G', 'H', 9, 0})->version, 9);
+}
+
+TEST(HostProtocol, MalformedPacketsAreRefused) {
+  const Bytes cases[] = {
+      {},
+      {0},
+      {13},
+      {255},
+      {1, 'A', 'N', 'G', 'X', 1, 0},                 // another magic
+      {1, 'A', 'N', 'G', 'H', 1},                    // short
+      {5, 0},                                        // long
+      {9, 4, 0},                                     // no such key kind
+      {4, 0xFE, 255, 255, 255, 255, 255, 255, 255},  // timeout -2
+      {3, 0, 0, 0, 0, 0, 0, 0, 0},                   // a present without its palette
+      {12, 0, 0, 0},
+  };
+  for (const Bytes& packet : cases) EXPECT_FALSE(decode(packet)) << packet.size() << " bytes";
+}
+
+class HostChannel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair_), 0);
+  }
+  void TearDown() override {
+    for (int fd : pair_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  int pair_[2] = {-1, -1};
+};
+
+TEST_F(HostChannel, MessagesAndADescriptorPass) {
+  EXPECT_EQ(receiveHostMessage(pair_[1], false).kind, HostReceipt::Kind::kNothing);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_TRUE(sendHostMessage(pair_[0], {.type = Type::kWelcome}, pipe_fds[1]));
+  ASSERT_TRUE(sendHostMessage(pair_[0], {.type = Type::kKey, .key = {Key::Kind::kCharacter, 'x'}}));
+  const HostReceipt welcome = receiveHostMessage(pair_[1], true);
+  ASSERT_EQ(welcome.kind, HostReceipt::Kind::kMessage);
+  EXPECT_EQ(welcome.message.type, Type::kWelcome);
+  ASSERT_GE(welcome.passed_fd, 0);
+  // The descriptor that came is the pipe's writing end: what goes in comes out.
+  ASSERT_EQ(::write(welcome.passed_fd, "k", 1), 1);
+  char byte = 0;
+  ASSERT_EQ(::read(pipe_fds[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 'k');
+  ::close(welcome.passed_fd);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+  const HostReceipt key = receiveHostMessage(pair_[1], true);
+  ASSERT_EQ(key.kind, HostReceipt::Kind::kMessage);
+  EXPECT_EQ(key.message.key, (Key{Key::Kind::kCharacter, 'x'}));
+  EXPECT_EQ(key.passed_fd, -1);
+}
+
+TEST_F(HostChannel, OversizedAndForeignPacketsAreMalformed) {
+  const std::uint8_t longer[kHostMessageMaxSize + 8] = {11};
+  ASSERT_EQ(::send(pair_[0], longer, sizeof longer, 0), static_cast<ssize_t>(sizeof longer));
+  EXPECT_EQ(receiveHostMessage(pair_[1], true).kind, HostReceipt::Kind::kMalformed);
+  const std::uint8_t unknown[] = {42};
+  ASSERT_EQ(::send(pair_[0], unknown, sizeof unknown, 0), 1);
+  EXPECT_EQ(receiveHostMessage(pair_[1], true).kind, HostReceipt::Kind::kMalformed);
+}
+
+TEST_F(HostChannel, TheOtherEndClosing) {
+  ::close(pair_[0]);
+  pair_[0] = -1;
+  EXPECT_EQ(receiveHostMessage(pair_[1], true).kind, HostReceipt::Kind::kClosed);
+  EXPECT_FALSE(sendHostMessage(pair_[1], {.type = Type::kBell}));
+}
+
+// A descriptor named as the display host's is taken only when it is a Unix
+// packet socket whose other end is this process's parent; otherwise the
+// program opens its own display, and the setting is dropped so that the
+// next program does not try it again.
+TEST(HandedOverDisplay, OnlyTheParentsPacketSocketIsTaken) {
+  EXPECT_EQ(::unsetenv(kHostVariable), 0);
+  EXPECT_EQ(handedOverDisplay(), nullptr);
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  int stream[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stream), 0);
+  // A packet socket pair of this process's own: its peer is not the parent.
+  int packet[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, packet), 0);
+  const std::string settings[] = {"",
+                                  "x",
+                                  "-1",
+                                  "1",
+                                  "12345678901",
+                                  std::to_string(pipe_fds[0]),
+                                  std::to_string(stream[0]),
+                                  std::to_string(packet[0]) + " ",
+                                  std::to_string(packet[0])};
+  for (const std::string& setting : settings) {
+    SCOPED_TRACE("\"" + setting + "\"");
+    ASSERT_EQ(::setenv(kHostVariable, setting.c_str(), 1), 0);
+    EXPECT_EQ(handedOverDisplay(), nullptr);
+    EXPECT_EQ(std::getenv(kHostVariable), nullptr);
+  }
+  // Nothing was sent to a socket that was not the host's.
+  EXPECT_EQ(receiveHostMessage(packet[1], false).kind, HostReceipt::Kind::kNothing);
+  for (int fd : {pipe_fds[0], pipe_fds[1], stream[0], stream[1], packet[0], packet[1]}) ::close(fd);
+}
+
+}  // namespace
+}  // namespace angulon
