@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -597,6 +598,46 @@ TEST(TextGrid, TrianglesOf16And17AreNotTheArrowsOf26And27) {
   EXPECT_EQ(cellPicture(s, 1, 2), left_triangle);
   EXPECT_NE(cellPicture(s, 1, 3), right_triangle);
   EXPECT_NE(cellPicture(s, 1, 4), left_triangle);
+}
+
+// Every code has a glyph of its own: the console fonts stand in for some
+// characters with another one's glyph (the double box lines with the single
+// ones, the solid triangles 30 and 31 with the arrows 24 and 25) or leave the
+// cell empty (the pilcrow, 20). Only the blanks 0, 32 and 255 share one.
+TEST(TextGrid, EveryCodeButTheBlanksHasAGlyphOfItsOwn) {
+  std::map<std::string, int> first_with;
+  for (int code = 0; code < 256; ++code) {
+    const std::string rows(reinterpret_cast<const char*>(glyph(static_cast<std::uint8_t>(code))),
+                           14);
+    const bool blank = rows == std::string(14, '\0');
+    EXPECT_EQ(blank, code == 0 || code == 32 || code == 255) << "code " << code;
+    if (blank) continue;
+    const auto [it, added] = first_with.emplace(rows, code);
+    EXPECT_TRUE(added) << "code " << code << " shows the glyph of code " << it->second;
+  }
+}
+
+// The double lines of the box glyphs: two strokes where the single glyphs
+// have one.
+TEST(TextGrid, DoubleBoxLinesAreTwoStrokes) {
+  Screen s = graphicsScreen();
+  s.locate(1, 1);
+  s.writeText("\xB3\xBA\xC4\xCD");  // single and double vertical, single and double horizontal
+  const auto strokes = [](const std::string& line) {
+    int count = 0;
+    for (std::size_t i = 0; i < line.size(); ++i)
+      count += line[i] == '#' && (i == 0 || line[i - 1] != '#');
+    return count;
+  };
+  EXPECT_EQ(strokes(cellPicture(s, 1, 1)[6]), 1);
+  EXPECT_EQ(strokes(cellPicture(s, 1, 2)[6]), 2);
+  const auto rows_with_ink = [](const std::vector<std::string>& picture) {
+    return std::count_if(picture.begin(), picture.end(), [](const std::string& line) {
+      return line.find('#') != std::string::npos;
+    });
+  };
+  EXPECT_EQ(rows_with_ink(cellPicture(s, 1, 3)), 1);
+  EXPECT_EQ(rows_with_ink(cellPicture(s, 1, 4)), 2);
 }
 
 TEST(TextGrid, BeepLeavesScreenAndCursor) {

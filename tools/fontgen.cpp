@@ -1,9 +1,10 @@
 // Builds the code page 437 glyph table of the programs from console fonts in
 // PSF1 form (gzipped or plain): each code's glyph is the one the font lists
-// for the code's Unicode character; codes the first font lacks are taken from
-// the second, and the few that no font gives rightly are drawn here.
+// for the code's Unicode character; codes the first font lacks, or gives only
+// a stand-in for, are taken from the next font, and the few that no font
+// gives rightly are drawn here.
 //
-//   fontgen OUT.cpp PRIMARY.psf[.gz] [FALLBACK.psf[.gz]]
+//   fontgen OUT.cpp PRIMARY.psf[.gz] [FALLBACK.psf[.gz] ...]
 
 #include <zlib.h>
 
@@ -24,7 +25,28 @@ struct PsfFont {
   int height = 0;
   std::vector<std::vector<std::uint8_t>> glyphs;
   std::map<char32_t, int> index;  // Unicode character -> glyph number
+  std::vector<char32_t> own;      // glyph number -> the character it was drawn for
 };
+
+// The characters whose glyph is an empty cell.
+bool isBlank(char32_t u) {
+  return u == 0 || u == 0x20 || u == 0xA0;
+}
+
+// The font's glyph for `u`, if the font has one of its own for it. A font's
+// Unicode table lists first the character a glyph was drawn for and after it
+// the characters it merely stands in for: the console fonts show the double
+// box lines with the single ones and the solid triangles with the arrows. A
+// glyph without ink is a gap of the font, except for the blanks.
+const std::vector<std::uint8_t>* ownGlyph(const PsfFont& font, char32_t u) {
+  const auto it = font.index.find(u);
+  if (it == font.index.end()) return nullptr;
+  const std::vector<std::uint8_t>& bits = font.glyphs[it->second];
+  if (isBlank(u)) return &bits;
+  bool ink = false;
+  for (std::uint8_t row : bits) ink = ink || row != 0;
+  return ink && font.own[it->second] == u ? &bits : nullptr;
+}
 
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
   gzFile file = gzopen(path.c_str(), "rb");  // reads plain files as they are
@@ -62,8 +84,10 @@ std::optional<PsfFont> parsePsf1(const std::vector<std::uint8_t>& data, std::str
   }
   // The Unicode table: for each glyph, 16-bit characters, 0xFFFE before
   // sequences (which are skipped), 0xFFFF at the end of the glyph's entry.
+  font.own.assign(count, 0);
   for (std::size_t g = 0; g < count && pos + 1 < data.size(); ++g) {
     bool in_sequence = false;
+    bool first = true;
     while (pos + 1 < data.size()) {
       const char32_t u = data[pos] | (data[pos + 1] << 8);
       pos += 2;
@@ -72,7 +96,10 @@ std::optional<PsfFont> parsePsf1(const std::vector<std::uint8_t>& data, std::str
         in_sequence = true;
         continue;
       }
-      if (!in_sequence) font.index.emplace(u, static_cast<int>(g));
+      if (in_sequence) continue;
+      font.index.emplace(u, static_cast<int>(g));
+      if (first) font.own[g] = u;
+      first = false;
     }
   }
   return font;
@@ -139,9 +166,7 @@ int main(int argc, char** argv) {
       }
     }
     for (std::size_t f = 0; f < fonts.size() && bits == nullptr; ++f) {
-      if (auto it = fonts[f].index.find(u); it != fonts[f].index.end()) {
-        bits = &fonts[f].glyphs[it->second];
-      }
+      bits = ownGlyph(fonts[f], u);
     }
     std::vector<std::uint8_t> blank(14, 0);
     if (bits == nullptr) {
