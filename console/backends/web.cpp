@@ -20,11 +20,18 @@ using std::chrono::milliseconds;
 // Suspends the module until Module.angulonWake() is called or `ms` have
 // passed (no limit for a negative `ms`). The wake is taken in a microtask
 // of its own, after the event handler that gave it has returned.
+// While it waits without limit, Module.angulonWaiting is true, and each
+// such wait counts in Module.angulonWaits (what a test waits for).
 EM_JS(void, angulonWaitForWake, (int ms), {
   Asyncify.handleSleep(function(wakeUp) {
     var timer = 0;
+    if (ms < 0) {
+      Module.angulonWaits = (Module.angulonWaits || 0) + 1;
+      Module.angulonWaiting = true;
+    }
     Module.angulonWake = function() {
       Module.angulonWake = null;
+      Module.angulonWaiting = false;
       if (timer) clearTimeout(timer);
       Promise.resolve().then(wakeUp);
     };
@@ -57,7 +64,7 @@ EM_JS(void, angulonRingBell, (), {
 class WebPlatform : public Platform {
  public:
   explicit WebPlatform(const std::string& clock)
-      : virtual_clock_(!clock.empty()), clock_(startingClock(clock, "clock=")) {
+      : set_clock_(!clock.empty()), clock_(startingClock(clock, "clock=")) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
   }
@@ -87,13 +94,12 @@ class WebPlatform : public Platform {
   bool take(const WebKeyPress& press);
   void saveScreen();
   // Waits in the browser until a key arrives or `ms` have passed (no
-  // limit when negative); in the virtual clock's mode the clock moves by
-  // the time waited.
+  // limit when negative).
   void suspend(long long ms);
 
   std::deque<Key> keys_;
-  bool virtual_clock_;
-  // The virtual clock, or the browser's local time at the start.
+  bool set_clock_;
+  // The set clock, or the browser's local time at the start.
   milliseconds clock_;
   const double start_ms_ = angulonNowMs();
   bool print_screen_down_ = false;
@@ -171,13 +177,7 @@ void WebPlatform::present(const Screen& screen) {
 }
 
 void WebPlatform::suspend(long long ms) {
-  const double before = angulonNowMs();
   angulonWaitForWake(static_cast<int>(ms < 0 ? -1 : std::min(ms, 1LL << 30)));
-  if (!virtual_clock_) return;
-  // A wait that ran its time moves the clock by exactly that time; one that
-  // a key ended by the time it lasted.
-  const auto waited = static_cast<long long>(angulonNowMs() - before);
-  clock_ += milliseconds(ms >= 0 && keys_.empty() ? ms : std::max(0LL, waited));
 }
 
 std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
@@ -189,7 +189,10 @@ std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
       continue;
     }
     const milliseconds left = *deadline - monotonicNow();
-    if (left <= milliseconds(0)) return std::nullopt;
+    if (left <= milliseconds(0)) {
+      if (set_clock_) clock_ += *timeout;
+      return std::nullopt;
+    }
     suspend(left.count());
   }
   const Key key = keys_.front();
@@ -205,19 +208,18 @@ std::optional<Key> WebPlatform::arrivedKey() {
 }
 
 milliseconds WebPlatform::monotonicNow() {
-  if (virtual_clock_) return clock_;
   return milliseconds(static_cast<long long>(angulonNowMs()));
 }
 
 WallClock WebPlatform::wallNow() {
-  if (virtual_clock_) return wallClockAt(clock_);
+  if (set_clock_) return wallClockAt(clock_);
   return wallClockAt(clock_ + milliseconds(static_cast<long long>(angulonNowMs() - start_ms_)));
 }
 
 void WebPlatform::sleepFor(milliseconds duration) {
   if (duration <= milliseconds(0)) return;
   emscripten_sleep(static_cast<unsigned>(duration.count()));
-  if (virtual_clock_) clock_ += duration;
+  if (set_clock_) clock_ += duration;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 // The page's back end: the screen on a 640x350 <canvas id="screen">, keys
 // from the browser's keyboard events, the clock from the browser or, given
-// a clock setting, the headless back end's virtual clock. One platform
+// a clock setting, one like the headless back end's. One platform
 // serves the whole run of the package: the programs of the module run one
 // after another on it, and its waiting keys and its clock pass from one to
 // the next.
@@ -29,10 +29,13 @@
 namespace angulon {
 
 // `clock`: a setting of the form of ANGULON_CLOCK, or empty for the
-// browser's local time. With a setting the clock is virtual, as on the
-// headless back end: it starts there and moves only with the programs' own
-// pauses and waits, so that the same keys show the same times. Throws
-// PlatformExit (status 2) for a malformed setting.
+// browser's local time. A set clock moves as the headless back end's does:
+// it starts at the setting and moves only with the programs' own pauses (a
+// wait for a key that runs its time, a sleep), not while a program waits
+// for a key without limit, and a key takes no time; so the same keys show
+// the same dates and times as on the headless back end. The waits still
+// take their real time. Throws PlatformExit (status 2) for a malformed
+// setting.
 std::unique_ptr<Platform> createWebPlatform(const std::string& clock);
 
 }  // namespace angulon
