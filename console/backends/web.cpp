@@ -61,16 +61,22 @@ EM_JS(void, angulonRingBell, (), {
   if (Module.angulonBell) Module.angulonBell();
 });
 
+class WebPlatform;
+// The page's one platform, for the page's script to read the screen by.
+WebPlatform* the_platform = nullptr;
+
 class WebPlatform : public Platform {
  public:
   explicit WebPlatform(const std::string& clock)
       : set_clock_(!clock.empty()), clock_(startingClock(clock, "clock=")) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
+    the_platform = this;
   }
   ~WebPlatform() override {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    the_platform = nullptr;
   }
   WebPlatform(const WebPlatform&) = delete;
   WebPlatform& operator=(const WebPlatform&) = delete;
@@ -87,6 +93,9 @@ class WebPlatform : public Platform {
   // The module starts the next program itself (web/main.cpp), so no program
   // file is ever started from here.
   void execProgram(const std::filesystem::path&) override { errno = ENOSYS; }
+
+  // The 25 lines of the screen shown, as the clipboard gets them.
+  std::string shownText() const { return screenLines(shown_raster_); }
 
  private:
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self);
@@ -154,8 +163,7 @@ void WebPlatform::saveScreen() {
   char name[64];
   std::snprintf(name, sizeof name, "angulon-%04d-%02d-%02d-%02d%02d%02d.png", c.year, c.month,
                 c.day, c.hour, c.minute, c.second);
-  const std::string text = screenLines(shown_raster_);
-  angulonSaveScreen(name, text.c_str());
+  angulonSaveScreen(name, shownText().c_str());
 }
 
 void WebPlatform::present(const Screen& screen) {
@@ -223,6 +231,14 @@ void WebPlatform::sleepFor(milliseconds duration) {
 }
 
 }  // namespace
+
+// Module._angulon_screen_text(): the shown screen's 25 lines (UTF-8, until
+// the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_text() {
+  static std::string text;
+  text = the_platform ? the_platform->shownText() : std::string();
+  return text.c_str();
+}
 
 std::unique_ptr<Platform> createWebPlatform(const std::string& clock) {
   return std::make_unique<WebPlatform>(clock);

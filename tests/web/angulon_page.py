@@ -264,11 +264,12 @@ def digest(pixels):
 # --- The native programs -----------------------------------------------------
 
 
-def native_shots(bin_dir, steps, work, clock=TEST_CLOCK, name="native"):
+def native_shots(bin_dir, steps, work, clock=TEST_CLOCK, name="native", tail=""):
     """Runs the native package on the headless back end with the steps' keys,
-    a {Shot} after each step. Returns (exit status, [RGB pixels per step])."""
+    a {Shot} after each step, then the keys of `tail`. Returns (exit status,
+    [RGB pixels per step])."""
     paths = [os.path.join(work, "%s-%04d.png" % (name, i)) for i in range(len(steps))]
-    script = "".join(step + "{Shot %s}" % path for step, path in zip(steps, paths))
+    script = "".join(step + "{Shot %s}" % path for step, path in zip(steps, paths)) + tail
     env = dict(os.environ, ANGULON_DISPLAY="headless", ANGULON_CLOCK=clock)
     run = subprocess.run([os.path.join(bin_dir, "angulon")], input=script.encode(), env=env,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
