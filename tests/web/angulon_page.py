@@ -172,17 +172,42 @@ def open_page(driver, url, timeout_s=20):
     return wait_for_key_wait(driver, 0, timeout_s)
 
 
+# In the page: once the package waits for a key for the time numbered
+# arguments[0] + 1 or later (or has ended), the SHA-256 of the canvas' pixels
+# as 8-bit RGB rows; "timeout" after 20 s.
+_SETTLED_DIGEST = """
+    var after = arguments[0], done = arguments[arguments.length - 1];
+    var deadline = performance.now() + 20000;
+    function digest() {
+      var d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 350).data;
+      var rgb = new Uint8Array(640 * 350 * 3);
+      for (var i = 0, j = 0; i < d.length; i += 4) { rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }
+      crypto.subtle.digest('SHA-256', rgb).then(function (h) {
+        done(Array.from(new Uint8Array(h)).map(function (b) {
+          return (b < 16 ? '0' : '') + b.toString(16); }).join(''));
+      });
+    }
+    (function check() {
+      var m = window.Module || {};
+      if ((m.angulonWaiting === true && (m.angulonWaits || 0) > after) ||
+          window.angulonStatus !== undefined) digest();
+      else if (performance.now() > deadline) done('timeout');
+      else setTimeout(check, 1);
+    })();"""
+
+
+def settled_digest(driver, waits_before):
+    """Waits until the package waits for a key once more than `waits_before`
+    times (or has ended), then gives the digest of the canvas' pixels."""
+    result = driver.execute_async_script(_SETTLED_DIGEST, waits_before)
+    if result == "timeout":
+        raise AssertionError("timed out after 20 s waiting for the page to wait for a key")
+    return result
+
+
 def canvas_digest(driver):
-    """SHA-256 of the canvas' pixels as 8-bit RGB rows."""
-    return driver.execute_async_script("""
-        var done = arguments[arguments.length - 1];
-        var d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 350).data;
-        var rgb = new Uint8Array(640 * 350 * 3);
-        for (var i = 0, j = 0; i < d.length; i += 4) { rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }
-        crypto.subtle.digest('SHA-256', rgb).then(function (h) {
-          done(Array.from(new Uint8Array(h)).map(function (b) {
-            return (b < 16 ? '0' : '') + b.toString(16); }).join(''));
-        });""")
+    """The digest of the canvas' pixels now (the package waits or has ended)."""
+    return settled_digest(driver, -1)
 
 
 def canvas_rgb(driver):

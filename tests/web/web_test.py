@@ -48,10 +48,10 @@ class PageCase(unittest.TestCase):
     def browser(self):
         return self.driver or DRIVER
 
-    def assertShows(self, expected, what):
+    def assertShows(self, expected, what, shown_digest=None):
         """The canvas holds exactly the native picture."""
         driver = self.browser()
-        if page.canvas_digest(driver) == page.digest(expected):
+        if (shown_digest or page.canvas_digest(driver)) == page.digest(expected):
             return
         shown = page.canvas_rgb(driver)
         name = re.sub(r"[^A-Za-z0-9]+", "-", what).strip("-")
@@ -66,11 +66,12 @@ class PageCase(unittest.TestCase):
         the screen it then waits at. The first step is the page's opening."""
         driver = self.browser()
         for i, (step, expected) in enumerate(zip(steps, pictures)):
+            shown = None
             if i > 0:
                 waits = page.page_state(driver)[1]
                 press(step)
-                page.wait_for_key_wait(driver, waits)
-            self.assertShows(expected, "%s step %d (%s)" % (label, i, step or "opening"))
+                shown = page.settled_digest(driver, waits)
+            self.assertShows(expected, "%s step %d (%s)" % (label, i, step or "opening"), shown)
 
 
 class DesktopTests(PageCase):
@@ -116,13 +117,9 @@ class DesktopTests(PageCase):
         status, pictures = page.native_shots(folder, steps, WORK, name="missing", tail="y")
         self.assertEqual(status, 1)
         page.open_page(DRIVER, url(missing="hypsolve.agn"))
-        self.walk(steps[:2], pictures[:2], lambda keys: page.type_keys(DRIVER, keys), "missing")
-        waits = page.page_state(DRIVER)[1]
-        page.type_keys(DRIVER, "1")
-        page.wait_for_key_wait(DRIVER, waits)
+        self.walk(steps, pictures, lambda keys: page.type_keys(DRIVER, keys), "missing")
         lines = DRIVER.execute_script("return window.angulonScreenText()").split("\n")
-        self.assertRegex(lines[19], r"^File not found in module ANGULONM at address [0-9A-F]{4}:[0-9A-F]{4}$")
-        self.assertEqual(lines[21].rstrip()[:31], "Hit any key to return to system")
+        self.assertTrue(lines[19].startswith("File not found in module ANGULONM at address "))
         page.type_keys(DRIVER, "y")
         page.wait_until(lambda: page.page_state(DRIVER)[2] is not None, 20, "the end")
         self.assertEqual(page.page_state(DRIVER)[2], 1)
