@@ -35,8 +35,12 @@ class SourcePlace {
   unsigned line() const noexcept;
   unsigned column() const noexcept;
 #else
-  constexpr unsigned line() const noexcept { return line_; }
-  constexpr unsigned column() const noexcept { return column_; }
+  constexpr unsigned line() const noexcept {
+    return line_;
+  }
+  constexpr unsigned column() const noexcept {
+    return column_;
+  }
 #endif
 
  private:

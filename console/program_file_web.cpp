@@ -24,8 +24,8 @@ bool writeWebProgramFile(std::string_view name, std::string_view module_name) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
   if (fd < 0) return false;
   const std::string content = std::string(kMark) + std::string(module_name);
-  const bool written = ::write(fd, content.data(), content.size()) ==
-                       static_cast<ssize_t>(content.size());
+  const bool written =
+      ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   return ::close(fd) == 0 && written;
 }
 

@@ -120,8 +120,8 @@ class WebPlatform : public Platform {
 
 EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
   auto& platform = *static_cast<WebPlatform*>(self);
-  const WebKeyEvent event{e->key, e->code, e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0,
-                          e->repeat != 0};
+  const WebKeyEvent event{e->key,          e->code,        e->shiftKey != 0,
+                          e->ctrlKey != 0, e->altKey != 0, e->repeat != 0};
   if (event.key == "PrintScreen" || event.code == "PrintScreen") {
     platform.print_screen_down_ = true;
   }

@@ -55,8 +55,7 @@ std::optional<int> extendedScan(const WebKeyEvent& e) {
   }
   if (e.alt && !e.ctrl) {
     if (const char letter = letterOf(e)) return altScan(letter);
-    if (e.code.size() == 6 && e.code.starts_with("Digit") && e.code[5] >= '0' &&
-        e.code[5] <= '9') {
+    if (e.code.size() == 6 && e.code.starts_with("Digit") && e.code[5] >= '0' && e.code[5] <= '9') {
       // The digit row runs 1 ... 9, 0.
       return scan::kAlt1 + (e.code[5] == '0' ? 9 : e.code[5] - '1');
     }

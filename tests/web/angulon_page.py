@@ -85,7 +85,7 @@ def start_chromium(mobile=False, downloads=None):
     options.binary_location = CHROMIUM
     for flag in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--user-data-dir=" + profile, "--window-size=1280,1024"):
+                 "--disable-sync", "--user-data-dir=" + profile, "--window-size=800,600"):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
