@@ -25,8 +25,8 @@ import angulon_page as page  # noqa: E402
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def process_tree_cpu_s(root_pid):
-    """User and system CPU seconds of a process and all its descendants."""
+def process_tree_ticks(root_pid):
+    """The CPU ticks (user and system) of each descendant of a process."""
     children = {}
     for name in os.listdir("/proc"):
         if not name.isdigit():
@@ -37,21 +37,23 @@ def process_tree_cpu_s(root_pid):
         except OSError:
             continue
         children.setdefault(int(fields[1]), []).append((int(name), fields))
-    total, todo = 0, [root_pid]
+    ticks, todo = {}, [root_pid]
     while todo:
         pid = todo.pop()
         for child, fields in children.get(pid, []):
-            total += int(fields[11]) + int(fields[12])
+            ticks[child] = int(fields[11]) + int(fields[12])
             todo.append(child)
-    return total / TICKS
+    return ticks
 
 
-def idle_cpu(driver, service_pid, address, seconds=10):
-    driver.get(address)
-    time.sleep(1)
-    before = process_tree_cpu_s(service_pid)
+def cpu_percent(root_pid, seconds):
+    """The browser's CPU over `seconds`, in per cent of a core: of the
+    processes that lived through them, and all of those that started."""
+    before = process_tree_ticks(root_pid)
     time.sleep(seconds)
-    return (process_tree_cpu_s(service_pid) - before) / seconds * 100
+    after = process_tree_ticks(root_pid)
+    used = sum(t - before.get(pid, 0) for pid, t in after.items())
+    return used / TICKS / seconds * 100
 
 
 def main():
@@ -83,14 +85,15 @@ def main():
         rows.append(("The same, gzip -9", "%.0f KB" % (compressed / 1024), "<= 600 KB"))
 
         service_pid = driver.service.process.pid
-        empty = idle_cpu(driver, service_pid, "data:text/html,<p>empty</p>")
+        driver.get("data:text/html,<p>empty</p>")
+        time.sleep(1)
+        empty = cpu_percent(service_pid, 10)
         page.open_page(driver, address)
         waits = page.page_state(driver)[1]
         page.type_keys(driver, "x")
         page.wait_for_key_wait(driver, waits)
-        before = process_tree_cpu_s(service_pid)
-        time.sleep(10)
-        menu = (process_tree_cpu_s(service_pid) - before) / 10 * 100
+        time.sleep(1)
+        menu = cpu_percent(service_pid, 10)
         rows.append(("Browser CPU over 10 s at the main menu", "%.1f %% of a core" % menu,
                      "an empty page in the same browser: %.1f %%" % empty))
 
@@ -101,14 +104,18 @@ def main():
             waits = page.page_state(driver)[1]
             page.type_keys(driver, keys)
             page.wait_for_key_wait(driver, waits)
+        # The module takes the key in its own keydown handler, which runs
+        # before a handler added now, and puts the echo on the canvas before
+        # that one runs; so the later handler measures from the event's time
+        # stamp (when the browser took the key) to the echo's put.
         driver.execute_script("""
             window.angulonEchoes = [];
-            var show = Module.angulonShow, pressed = null;
-            window.addEventListener('keydown', function (e) { pressed = e.timeStamp; }, true);
-            Module.angulonShow = function (rgba) {
-              show(rgba);
-              if (pressed !== null) { angulonEchoes.push(performance.now() - pressed); pressed = null; }
-            };""")
+            var show = Module.angulonShow, shown = null;
+            Module.angulonShow = function (rgba) { show(rgba); shown = performance.now(); };
+            window.addEventListener('keydown', function (e) {
+              if (shown !== null && shown >= e.timeStamp) angulonEchoes.push(shown - e.timeStamp);
+              shown = null;
+            }, true);""")
         for i in range(60):
             waits = page.page_state(driver)[1]
             page.type_keys(driver, "1" if i % 2 == 0 else "{Backspace}")
