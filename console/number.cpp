@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/error.h"
@@ -76,7 +77,19 @@ class BinaryValue {
     const std::uint64_t rest = top_ & ((std::uint64_t{1} << drop) - 1);
     const std::uint64_t half = std::uint64_t{1} << (drop - 1);
     if (rest > half || (rest == half && (sticky_ || (mantissa & 1) != 0))) ++mantissa;
-    return std::ldexp(static_cast<double>(mantissa), static_cast<int>(count_) - 53);
+    // mantissa × 2^(count_ − 53), put together from its bits (the maths
+    // library is not linked for this one scaling).
+    int exponent = static_cast<int>(count_) - 1;  // of the leading bit
+    if (mantissa >> 53) {
+      mantissa >>= 1;  // the rounding carried into a new leading bit
+      ++exponent;
+    }
+    if (exponent > 1023) return HUGE_VAL;
+    const std::uint64_t bits = (static_cast<std::uint64_t>(exponent + 1023) << 52) |
+                               (mantissa & ((std::uint64_t{1} << 52) - 1));
+    double out;
+    std::memcpy(&out, &bits, sizeof out);
+    return out;
   }
 
  private:

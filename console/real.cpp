@@ -1,33 +1,208 @@
 #include "console/real.h"
 
-#include <cmath>
+#include <gmp.h>
+#include <mpfr.h>
 
 namespace angulon {
 namespace {
 
-// The first fault of either operand, if any.
-Fault firstFault(Wide a, Wide b) {
+// The wide format in MPFR's terms (a value is m * 2^e with 1/2 <= m < 1):
+// 64 bits of precision, the largest finite value just below 2^16384, the
+// smallest normal one 2^-16382 = 1/2 * 2^-16381, and subnormals 63 bits
+// below that, down to 2^-16445 = 1/2 * 2^-16444.
+constexpr mpfr_prec_t kPrecision = 64;
+constexpr mpfr_exp_t kMaxExponent = 16384;
+constexpr mpfr_exp_t kMinExponent = -16444;
+
+// The exponent range is MPFR's (per-thread) state; the wide format's is set
+// before each operation unless it is set already.
+void useWideRange() {
+  if (mpfr_get_emin() != kMinExponent || mpfr_get_emax() != kMaxExponent) {
+    mpfr_set_emin(kMinExponent);
+    mpfr_set_emax(kMaxExponent);
+  }
+}
+
+constexpr int kLimbs = (kPrecision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
+static_assert(GMP_NAIL_BITS == 0, "MPFR needs GMP without nail bits");
+static_assert(GMP_NUMB_BITS == 64 || GMP_NUMB_BITS == 32, "limbs of 32 or 64 bits");
+
+// An MPFR number of precision 64 on the stack, made with MPFR's custom
+// interface: its limbs (one of 64 bits, or two of 32 bits, low half first)
+// hold a Wide's significand as it is.
+class Number {
+ public:
+  // A number to compute into.
+  Number() { mpfr_custom_init_set(m_, MPFR_ZERO_KIND, 0, kPrecision, limbs_); }
+  // A number holding the value of x (which carries no fault).
+  explicit Number(const Wide& x) {
+    const std::uint64_t significand = x.significand();
+    if constexpr (kLimbs == 1) {
+      limbs_[0] = static_cast<mp_limb_t>(significand);
+    } else {
+      limbs_[0] = static_cast<mp_limb_t>(significand & 0xFFFFFFFFu);
+      limbs_[kLimbs - 1] = static_cast<mp_limb_t>(significand >> 32);
+    }
+    const int kind = x.isZero() ? MPFR_ZERO_KIND : MPFR_REGULAR_KIND;
+    mpfr_custom_init_set(m_, x.negative() ? -kind : kind, x.exponent(), kPrecision, limbs_);
+  }
+  Number(const Number&) = delete;
+  Number& operator=(const Number&) = delete;
+
+  mpfr_ptr get() { return m_; }
+
+  // The value as a Wide: an infinite or undefined one is "Overflow".
+  Wide wide() const {
+    if (mpfr_nan_p(m_) || mpfr_inf_p(m_)) return Wide::fromParts(false, 0, 0, Fault::kOverflow);
+    const bool negative = mpfr_signbit(m_) != 0;
+    if (mpfr_zero_p(m_)) return Wide::fromParts(negative, 0, 0);
+    std::uint64_t significand = limbs_[kLimbs - 1];
+    if constexpr (kLimbs != 1) significand = (significand << 32) | limbs_[0];
+    return Wide::fromParts(negative, static_cast<int>(mpfr_get_exp(m_)), significand);
+  }
+
+ private:
+  mpfr_t m_;
+  mp_limb_t limbs_[kLimbs];
+};
+
+// Rounds MPFR's correctly rounded result once more where it falls among the
+// subnormals (using the direction of its first rounding), and reads it back.
+Wide finish(Number& r, int ternary) {
+  mpfr_subnormalize(r.get(), ternary, MPFR_RNDN);
+  return r.wide();
+}
+
+Fault firstFault(const Wide& a, const Wide& b) {
   return a.fault() != Fault::kNone ? a.fault() : b.fault();
 }
 
-// A result that left the range of the wide format, or an undefined one, is
-// an overflow or invalid operation; both are reported as "Overflow".
-Wide checked(long double v, Fault prior) {
-  if (prior != Fault::kNone) return Wide(v, prior);
-  if (!std::isfinite(v)) return Wide(0.0L, Fault::kOverflow);
-  return Wide(v);
+Wide failed(Fault fault) {
+  return Wide::fromParts(false, 0, 0, fault);
 }
 
-Wide failed(Fault fault) {
-  return Wide(0.0L, fault);
+template <int (*F)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t)>
+Wide binary(const Wide& a, const Wide& b) {
+  if (Fault f = firstFault(a, b); f != Fault::kNone) return failed(f);
+  useWideRange();
+  Number x(a), y(b), r;
+  return finish(r, F(r.get(), x.get(), y.get(), MPFR_RNDN));
+}
+
+template <int (*F)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
+Wide unary(const Wide& a) {
+  if (a.fault() != Fault::kNone) return a;
+  useWideRange();
+  Number x(a), r;
+  return finish(r, F(r.get(), x.get(), MPFR_RNDN));
 }
 
 // Beyond this magnitude the trigonometric functions cannot reduce their
-// argument.
-constexpr long double kLargestReducible = 0x1p63L;
+// argument: |x| >= 2^63 is an exponent of 64 or more.
+constexpr int kFirstIrreducibleExponent = 64;
 
-// From this magnitude, rounding to single precision gives no finite value.
-constexpr long double kSingleOverflow = 0x1p128L - 0x1p103L;
+// The sine, cosine and tangent of one argument, correctly rounded, found
+// together: the solvers take two or three of them of the same angle. The
+// last few arguments are kept, so that a later call finds its value there.
+struct TrigonometricValues {
+  Wide argument = 0;
+  Wide sine = 0, cosine = 0, tangent = 0;
+};
+
+bool sameValue(const Wide& a, const Wide& b) {
+  return a.significand() == b.significand() && a.exponent() == b.exponent() &&
+         a.negative() == b.negative();
+}
+
+// The correctly rounded 64-bit value of y, given an approximation of it with
+// an error below 2^(exponent - error_bits); false if the approximation cannot
+// decide the rounding.
+bool roundApproximation(mpfr_srcptr approximation, mpfr_prec_t error_bits, Wide& y) {
+  // With the precision one bit finer and a directed rounding, a value that
+  // can be rounded is also known not to be a midpoint.
+  if (!mpfr_can_round(approximation, error_bits, MPFR_RNDN, MPFR_RNDZ, kPrecision + 1)) {
+    return false;
+  }
+  Number r;
+  mpfr_set(r.get(), approximation, MPFR_RNDN);
+  y = r.wide();
+  return true;
+}
+
+// Values that stay far from the subnormals and from overflow: an argument of
+// at least 2^-16000 and below 2^63 has a sine, cosine and tangent between
+// about 2^-16002 and 2^70.
+constexpr int kLeastCachedExponent = -16000;
+
+TrigonometricValues computeTrigonometric(const Wide& x) {
+  TrigonometricValues v;
+  v.argument = x;
+  Number arg(x);
+  // Sine and cosine at 128 bits (each within half a unit there) and their
+  // quotient (within 2 units of 2^-128, relative); each is rounded to 64
+  // bits from these unless it lies too close to a midpoint, when MPFR
+  // computes it at 64 bits directly.
+  mpfr_t s, c, t;
+  mp_limb_t s_limbs[128 / GMP_NUMB_BITS], c_limbs[128 / GMP_NUMB_BITS],
+      t_limbs[128 / GMP_NUMB_BITS];
+  mpfr_custom_init_set(s, MPFR_ZERO_KIND, 0, 128, s_limbs);
+  mpfr_custom_init_set(c, MPFR_ZERO_KIND, 0, 128, c_limbs);
+  mpfr_custom_init_set(t, MPFR_ZERO_KIND, 0, 128, t_limbs);
+  mpfr_sin_cos(s, c, arg.get(), MPFR_RNDN);
+  mpfr_div(t, s, c, MPFR_RNDN);
+  Number direct;
+  if (!roundApproximation(s, 127, v.sine)) {
+    v.sine = finish(direct, mpfr_sin(direct.get(), arg.get(), MPFR_RNDN));
+  }
+  if (!roundApproximation(c, 127, v.cosine)) {
+    v.cosine = finish(direct, mpfr_cos(direct.get(), arg.get(), MPFR_RNDN));
+  }
+  if (!roundApproximation(t, 124, v.tangent)) {
+    v.tangent = finish(direct, mpfr_tan(direct.get(), arg.get(), MPFR_RNDN));
+  }
+  return v;
+}
+
+const TrigonometricValues& trigonometricValues(const Wide& x) {
+  constexpr int kKept = 4;
+  thread_local TrigonometricValues kept[kKept];
+  thread_local int next = 0;
+  for (const TrigonometricValues& v : kept) {
+    if (sameValue(v.argument, x)) return v;
+  }
+  TrigonometricValues& v = kept[next];
+  next = (next + 1) % kKept;
+  v = computeTrigonometric(x);
+  return v;
+}
+
+template <Wide TrigonometricValues::*Value, int (*F)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t)>
+Wide trigonometric(const Wide& x) {
+  if (x.fault() != Fault::kNone) return x;
+  if (!x.isZero() && x.exponent() >= kFirstIrreducibleExponent) {
+    return failed(Fault::kIllegalFunctionCall);
+  }
+  useWideRange();
+  if (x.isZero() || x.exponent() < kLeastCachedExponent) return unary<F>(x);
+  return trigonometricValues(x).*Value;
+}
+
+// Rounds a significand to the nearest whole number after dropping `shift`
+// bits, an exact half to even.
+std::uint64_t roundedShift(std::uint64_t significand, int shift) {
+  if (shift <= 0) return significand;
+  if (shift > 64) return 0;
+  if (shift == 64) return significand > (std::uint64_t{1} << 63) ? 1 : 0;
+  const std::uint64_t kept = significand >> shift;
+  const std::uint64_t rest = significand & ((std::uint64_t{1} << shift) - 1);
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  return kept + ((rest > half || (rest == half && (kept & 1) != 0)) ? 1 : 0);
+}
+
+// The exponent of 2^24 in Wide terms, where the singles' significands end.
+constexpr int kSingleBits = 24;
+// The least exponent of a normal single (2^-126 = 1/2 * 2^-125).
+constexpr int kSingleMinExponent = -125;
 
 }  // namespace
 
@@ -46,65 +221,53 @@ const char* faultMessage(Fault fault) {
 }
 
 Wide operator+(Wide a, Wide b) {
-  return checked(a.value() + b.value(), firstFault(a, b));
+  return binary<mpfr_add>(a, b);
 }
 Wide operator-(Wide a, Wide b) {
-  return checked(a.value() - b.value(), firstFault(a, b));
+  return binary<mpfr_sub>(a, b);
 }
 Wide operator*(Wide a, Wide b) {
-  return checked(a.value() * b.value(), firstFault(a, b));
+  return binary<mpfr_mul>(a, b);
 }
 Wide operator-(Wide a) {
-  return Wide(-a.value(), a.fault());
+  return Wide::fromParts(!a.negative(), a.exponent(), a.significand(), a.fault());
 }
 
 Wide operator/(Wide a, Wide b) {
   if (Fault f = firstFault(a, b); f != Fault::kNone) return failed(f);
-  if (b.value() == 0.0L) {
-    return failed(a.value() == 0.0L ? Fault::kOverflow : Fault::kDivisionByZero);
-  }
-  return checked(a.value() / b.value(), Fault::kNone);
+  if (b.isZero()) return failed(a.isZero() ? Fault::kOverflow : Fault::kDivisionByZero);
+  return binary<mpfr_div>(a, b);
 }
 
 Wide sqrt(Wide x) {
   if (x.fault() != Fault::kNone) return x;
-  if (x.value() < 0.0L) return failed(Fault::kIllegalFunctionCall);
-  return Wide(std::sqrt(x.value()));
+  if (x.negative() && !x.isZero()) return failed(Fault::kIllegalFunctionCall);
+  return unary<mpfr_sqrt>(x);
 }
-
-namespace {
-template <long double (*F)(long double)>
-Wide trigonometric(Wide x) {
-  if (x.fault() != Fault::kNone) return x;
-  if (std::fabs(x.value()) >= kLargestReducible) return failed(Fault::kIllegalFunctionCall);
-  return checked(F(x.value()), Fault::kNone);
-}
-}  // namespace
 
 Wide sin(Wide x) {
-  return trigonometric<sinl>(x);
+  return trigonometric<&TrigonometricValues::sine, mpfr_sin>(x);
 }
 Wide cos(Wide x) {
-  return trigonometric<cosl>(x);
+  return trigonometric<&TrigonometricValues::cosine, mpfr_cos>(x);
 }
 Wide tan(Wide x) {
-  return trigonometric<tanl>(x);
+  return trigonometric<&TrigonometricValues::tangent, mpfr_tan>(x);
 }
 
 Wide atn(Wide x) {
-  if (x.fault() != Fault::kNone) return x;
-  return Wide(std::atan(x.value()));
+  return unary<mpfr_atan>(x);
 }
 
 Wide pow(Wide x, Wide y) {
   if (Fault f = firstFault(x, y); f != Fault::kNone) return failed(f);
-  const long double base = x.value();
-  const long double exponent = y.value();
-  if (base < 0.0L && exponent != std::nearbyint(exponent)) {
+  useWideRange();
+  Number base(x), exponent(y), r;
+  if (!x.isZero() && x.negative() && !mpfr_integer_p(exponent.get())) {
     return failed(Fault::kIllegalFunctionCall);
   }
-  if (base == 0.0L && exponent < 0.0L) return failed(Fault::kIllegalFunctionCall);
-  return checked(std::pow(base, exponent), Fault::kNone);
+  if (x.isZero() && !y.isZero() && y.negative()) return failed(Fault::kIllegalFunctionCall);
+  return finish(r, mpfr_pow(r.get(), base.get(), exponent.get(), MPFR_RNDN));
 }
 
 // The square of a single-precision value is exact in the wide format, so the
@@ -114,24 +277,47 @@ Wide pow2(Wide x) {
 }
 
 Wide abs(Wide x) {
-  return Wide(std::fabs(x.value()), x.fault());
+  return Wide::fromParts(false, x.exponent(), x.significand(), x.fault());
 }
 
+// Rounding to single precision works on the significand alone: 24 bits are
+// kept for a normal single, fewer for a denormal one (whose last bit is
+// worth 2^-149), to the nearest, a tie to even; a carry out of the kept bits
+// moves into the exponent field by itself.
 Real store(Wide x, SourcePlace where) {
   if (x.fault() != Fault::kNone) throw ArithmeticError(faultMessage(x.fault()), where);
-  if (std::fabs(x.value()) >= kSingleOverflow) throw ArithmeticError(message::kOverflow, where);
-  return Real(static_cast<float>(x.value()));
+  const std::uint32_t sign = x.negative() ? 0x80000000u : 0u;
+  if (x.isZero()) return Real::fromBits(sign);
+  const int e = x.exponent();
+  if (e > 129) throw ArithmeticError(message::kOverflow, where);
+  std::uint32_t bits;
+  if (e >= kSingleMinExponent) {
+    const auto kept = static_cast<std::uint32_t>(roundedShift(x.significand(), 64 - kSingleBits));
+    bits = (static_cast<std::uint32_t>(e + 126) << 23) + kept - (1u << 23);
+  } else {
+    // Denormal: e + 149 bits are kept (none when the value is below 2^-149).
+    const int keep = e - kSingleMinExponent + kSingleBits;
+    bits = static_cast<std::uint32_t>(roundedShift(x.significand(), 64 - keep));
+  }
+  if (bits >= 0x7F800000u) throw ArithmeticError(message::kOverflow, where);
+  return Real::fromBits(sign | bits);
 }
 
-long double exact(Wide x, SourcePlace where) {
+Exact exact(Wide x, SourcePlace where) {
   if (x.fault() != Fault::kNone) throw ArithmeticError(faultMessage(x.fault()), where);
-  return x.value();
+  return Exact(x);
 }
 
 int wholeNumber(Wide x, SourcePlace where) {
-  const long double v = exact(x, where);
-  const long double rounded = std::nearbyint(v);  // the default mode: half to even
-  if (rounded < -32768.0L || rounded > 32767.0L) throw ArithmeticError(message::kOverflow, where);
+  const Wide v = exact(x, where).wide();
+  if (v.isZero()) return 0;
+  // |x| >= 2^16 (an exponent of 17 or more) is out of range whatever the
+  // rounding; below, the value is significand / 2^(64 - exponent).
+  if (v.exponent() > 16) throw ArithmeticError(message::kOverflow, where);
+  const auto magnitude =
+      static_cast<std::int64_t>(roundedShift(v.significand(), 64 - v.exponent()));
+  const std::int64_t rounded = v.negative() ? -magnitude : magnitude;
+  if (rounded < -32768 || rounded > 32767) throw ArithmeticError(message::kOverflow, where);
   return static_cast<int>(rounded);
 }
 

@@ -116,7 +116,7 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
   if (dx == 0) {
     const int top = std::max(std::min(y1, y2), 0);
     const int bottom = std::min(std::max(y1, y2), kScreenHeight - 1);
-    if (x1 >= 0 && x1 < kScreenWidth) {
+    if (x1 >= 0 && x1 < kScreenWidth && top <= bottom) {
       std::uint8_t* p = &raster_[top * kScreenWidth + x1];
       for (int y = top; y <= bottom; ++y, p += kScreenWidth) *p = c;
     }

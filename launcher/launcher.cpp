@@ -1,5 +1,7 @@
 #include "launcher/launcher.h"
 
+#include "common/notice.h"
+
 namespace angulon {
 namespace {
 
@@ -20,7 +22,7 @@ constexpr ScreenText kWelcomeTexts[] = {
     {13, 31, 13, "ANGULON Version 2.5!"},
     {14, 31, 7, "Trigonometry Program"},
     {16, 36, 10, "Written by"},
-    {17, 29, 11, "The ANGULON Authors"},
+    {17, 29, 11, kFarewellNotice},
     {19, 22, 7, "Modern C++ Edition, free to share"},
     {22, 28, 15, "Press ANY Key to Continue!"},
 };

@@ -1,7 +1,6 @@
 #include "mainmenu/main_menu.h"
 
-#include "console/notice.h"
-#include "console/screens.h"
+#include "common/screens.h"
 
 namespace angulon {
 namespace {
@@ -17,6 +16,8 @@ constexpr ScreenLine kTriangles[] = {
     {350, 151, 500, 151, 7}, {500, 151, 390, 40, 7}, {390, 40, 350, 151, 7},
 };
 
+constexpr ScreenText kHeading[] = {{3, 35, 15, "MAIN  MENU"}};
+
 constexpr ScreenText kChoices[] = {
     {12, 19, 9, "Right Triangle"},
     {12, 46, 10, "Oblique Triangle"},
@@ -24,6 +25,13 @@ constexpr ScreenText kChoices[] = {
     {15, 20, 3, "Press the letter [Q] or [Esc] to EXIT Program"},
     {22, 30, 9, "(1) Right"},
     {22, 43, 10, "(2) Oblique"},
+};
+
+constexpr ScreenHead kMainMenuHead = {9, " ANGULON v2.5 Trigonometry Program", kHeading, kTriangles,
+                                      kChoices};
+
+constexpr ScreenText kSelectionError[] = {
+    {12, 11, 12, "Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"},
 };
 
 }  // namespace
@@ -47,14 +55,7 @@ void MainMenu::run() {
 }
 
 void MainMenu::showMainMenu() {
-  c_.clearScreen();
-  c_.setGraphicsScreen();
-  drawFrame(c_);
-  c_.print({{2, 9, 13, std::string(" ANGULON v2.5 Trigonometry Program ") + kTitleNotice},
-            {3, 35, 15, "MAIN  MENU"}});
-  printDateAndTime(c_);
-  c_.draw(kTriangles);
-  c_.print(kChoices);
+  drawScreenHead(c_, kMainMenuHead);
   c_.setColour(15);
   c_.locate(19, 69);
 
@@ -79,14 +80,11 @@ void MainMenu::showMainMenu() {
 }
 
 void MainMenu::showSelectionError() {
-  drawErrorFrame(c_);
-  c_.print({{12, 11, 12, "Your Selection MUST be the NUMBER 1 or 2 or [Q] to QUIT!!!"}});
-  c_.setColour(15);
+  showMessageScreen(c_, kSelectionError);
 }
 
 void MainMenu::showFarewell() {
-  drawFarewellFrame(c_, 9);
-  c_.print({{12, 28, 13, "THANKS for using ANGULON!"}, {14, 30, 10, kFarewellNotice}});
+  showFarewellScreen(c_, 9, "THANKS for using ANGULON!");
 }
 
 }  // namespace angulon

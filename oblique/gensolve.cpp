@@ -2,19 +2,15 @@
 
 #include <string_view>
 
-#include "console/error.h"
-#include "console/notice.h"
-#include "console/screens.h"
+#include "common/quantities.h"
+#include "common/screens.h"
+#include "common/solvers.h"
 
 namespace angulon {
 
 using namespace oblique;
 
 namespace {
-
-constexpr std::string_view kAlpha = "\xE0";
-constexpr std::string_view kBeta = "\xE1";
-constexpr std::string_view kTau = "\xE7";
 
 constexpr ScreenText kMorePrompt = {
     7, 6, 11, "[Y]es Runs OBLIQUE Menu Again, [N]o Returns to MAIN Trigonometry Menu"};
@@ -26,25 +22,13 @@ constexpr ScreenText kFigureLabels[] = {
     {12, 38, 9, "a"},    {8, 30, 10, "c"},   {8, 44, 12, "b"},
 };
 
-// A known quantity as the menu names it.
-struct Known {
-  std::string_view text;
-  int colour;
-};
-constexpr Known kSideA = {"a", 9};
-constexpr Known kSideB = {"b", 12};
-constexpr Known kSideC = {"c", 10};
-constexpr Known kAngleA = {kAlpha, 13};
-constexpr Known kAngleB = {kBeta, 14};
-constexpr Known kAngleC = {kTau, 11};
-
 struct MenuEntry {
   int row;
   int column;
   std::string_view number;
-  Known first;
-  Known second;
-  Known third;
+  Quantity first;
+  Quantity second;
+  Quantity third;
   std::string_view joiner = " and ";
 };
 
@@ -92,6 +76,10 @@ constexpr ScreenText kRatioCaptions[] = {
     {22, 5, 13, "TAN \xE0 ="}, {22, 31, 14, "TAN \xE1 ="}, {22, 57, 11, "TAN \xE7 ="},
 };
 
+constexpr ScreenText kSelectionError[] = {
+    {12, 8, 12, "Your Selection MUST be a NUMBER  1 thru 19 or [Q] or [Esc] to QUIT!"},
+};
+
 constexpr ScreenText kEntryError[] = {
     {12, 17, 12, "Your Entry MUST be a NUMBER  GREATER than Zero and,"},
     {13, 17, 12, "in the case of ANGLES, LESS than 180 Degrees!!!"},
@@ -131,15 +119,8 @@ constexpr ScreenLine kFigure[] = {
     {230, 151, 380, 151, 7}, {380, 151, 270, 40, 7}, {270, 40, 230, 151, 7}};
 
 // The upper part shared by the knowns menu and the result screen.
-void drawScreenHead(Console& c) {
-  c.clearScreen();
-  c.setGraphicsScreen();
-  drawFrame(c);
-  c.print({{2, 10, 13, std::string("ANGULON v2.5 Oblique Triangles ") + kTitleNotice}});
-  printDateAndTime(c);
-  c.draw(kFigure);
-  c.print(kFigureLabels);
-}
+constexpr ScreenHead kScreenHead = {
+    10, "ANGULON v2.5 Oblique Triangles", {}, kFigure, kFigureLabels};
 
 }  // namespace
 
@@ -160,7 +141,7 @@ void GenSolve::run() {
 }
 
 void GenSolve::showKnownsMenu() {
-  drawScreenHead(c_);
+  drawScreenHead(c_, kScreenHead);
   for (const MenuEntry& e : kKnownsMenu) {
     const int k = e.column;
     c_.print({{e.row, k, 7, e.number},
@@ -187,51 +168,37 @@ void GenSolve::showKnownsMenu() {
     return;
   }
   showResultScreen();
-  // A result or an entry beyond the range of a real ends the case, not the
-  // program.
-  try {
-    (this->*kCases[number - 1])();
-  } catch (const ArithmeticError&) {
-    showRangeError(c_);
-  }
+  solveInRange(c_, [&] { (this->*kCases[number - 1])(); });
 }
 
 void GenSolve::showResultScreen() {
-  drawScreenHead(c_);
+  drawScreenHead(c_, kScreenHead);
   c_.print(kResultCaptions);
   c_.print(kRatioCaptions);
 }
 
 void GenSolve::showSelectionError() {
-  drawErrorFrame(c_);
-  c_.print({{12, 8, 12, "Your Selection MUST be a NUMBER  1 thru 19 or [Q] or [Esc] to QUIT!"}});
-  c_.setColour(15);
+  showMessageScreen(c_, kSelectionError);
 }
 
 void GenSolve::showFarewell() {
-  drawFarewellFrame(c_, 1);
-  c_.print({{12, 28, 13, "THANKS for using PLANOMAT"}, {14, 30, 10, kFarewellNotice}});
+  showSolverFarewell(c_);
 }
 
 void GenSolve::showEntryError() {
-  drawErrorFrame(c_);
-  c_.print(kEntryError);
-  c_.setColour(15);
+  showMessageScreen(c_, kEntryError);
 }
 
 void GenSolve::showAngleRangeError() {
-  drawErrorFrame(c_);
-  c_.print(kAngleRangeError);
-  c_.setColour(15);
+  showMessageScreen(c_, kAngleRangeError);
 }
 
 void GenSolve::showTriangleInequalityError() {
-  drawErrorFrame(c_);
-  c_.print(kTriangleInequalityError);
-  c_.setColour(15);
+  showMessageScreen(c_, kTriangleInequalityError);
 }
 
 void GenSolve::showNoSolution() {
+  // The one message screen that leaves the colour of its last row.
   drawErrorFrame(c_);
   c_.print(kNoSolution);
 }

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/quantities.h"
 #include "console/console.h"
 #include "console/real.h"
 
@@ -42,7 +43,7 @@ constexpr ValueField tangentField(Vertex v) {
 inline constexpr ValueField kAreaField = {18, 38};
 
 // The colours of the sides a, b and c on the menu and the result screen.
-inline constexpr std::array<int, 3> kSideColour = {9, 12, 10};
+inline constexpr std::array<int, 3> kSideColour = {kSideA.colour, kSideB.colour, kSideC.colour};
 
 // How an entry is read: a typed line turned into a number by valueOf (with
 // or without the cursor shape given to locate), or line input of a number,

@@ -2,7 +2,7 @@
 // side from its tangent, the third angle from the angle sum, the third side
 // from the law of sines.
 
-#include "console/screens.h"
+#include "common/solvers.h"
 #include "oblique/gensolve.h"
 
 namespace angulon::oblique {

@@ -1,7 +1,7 @@
 // One side and two angles known: the third angle from the angle sum, the
 // other sides from the law of sines.
 
-#include "console/screens.h"
+#include "common/solvers.h"
 #include "oblique/gensolve.h"
 
 namespace angulon::oblique {

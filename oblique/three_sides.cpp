@@ -1,6 +1,6 @@
 // Three sides known: the angles from the law of cosines.
 
-#include "console/screens.h"
+#include "common/solvers.h"
 #include "oblique/gensolve.h"
 
 namespace angulon {

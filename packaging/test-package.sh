@@ -46,7 +46,7 @@ grep -q '^/usr/bin/angulon -> \.\./libexec/angulon/angulon$' <(dpkg-deb -c "$deb
 # What it depends on: found by dpkg-shlibdeps from what the files link.
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package test: Depends: $depends"
-wanted=(libc6 zlib1g)
+wanted=(libc6)
 [[ -e "$build/bin/angulon-window.so" ]] && wanted+=(libsdl2-2.0-0)
 for package in "${wanted[@]}"; do
   grep -qE "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package"

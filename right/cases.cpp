@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "common/solvers.h"
 #include "console/real.h"
-#include "console/screens.h"
 #include "right/hypsolve.h"
 
 namespace angulon {

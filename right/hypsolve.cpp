@@ -2,16 +2,12 @@
 
 #include <string_view>
 
-#include "console/error.h"
-#include "console/notice.h"
-#include "console/screens.h"
+#include "common/quantities.h"
+#include "common/screens.h"
+#include "common/solvers.h"
 
 namespace angulon {
 namespace {
-
-// The code page 437 glyphs of the angles at A (alpha) and B (beta).
-constexpr std::string_view kAlpha = "\xE0";
-constexpr std::string_view kBeta = "\xE1";
 
 constexpr ScreenText kMorePrompt[] = {
     {6, 18, 15, "Perform More RIGHT Triangle Calculations (Y/N):"},
@@ -32,25 +28,23 @@ struct KnownsMenuLine {
   int words_column;
   std::string_view words;
   int side_column;
-  std::string_view side;
-  int side_colour;
+  Quantity side;
   int middle_column;
   std::string_view middle;
   int item_column;
-  std::string_view item;
-  int item_colour;
+  Quantity item;
   int stop_column;
 };
 constexpr KnownsMenuLine kKnownsMenuLines[] = {
-    {17, 10, "1. Known: Side ", 25, "a", 9, 26, " and Side ", 36, "b", 12, 37},
-    {18, 10, "2. Known: Side ", 25, "a", 9, 26, " and Side ", 36, "c", 10, 37},
-    {19, 10, "3. Known: Side ", 25, "b", 12, 26, " and Side ", 36, "c", 10, 37},
-    {20, 10, "4. Known: Side ", 25, "a", 9, 26, " and Angle ", 37, kAlpha, 13, 38},
-    {17, 42, "5. Known: Side ", 57, "a", 9, 58, " and Angle ", 69, kBeta, 14, 70},
-    {18, 42, "6. Known: Side ", 57, "b", 12, 58, " and Angle ", 69, kAlpha, 13, 70},
-    {19, 42, "7. Known: Side ", 57, "b", 12, 58, " and Angle ", 69, kBeta, 14, 70},
-    {20, 42, "8. Known: Side ", 57, "c", 10, 58, " and Angle ", 69, kAlpha, 13, 70},
-    {21, 26, "9. Known: Side ", 41, "c", 10, 42, " and Angle ", 53, kBeta, 14, 54},
+    {17, 10, "1. Known: Side ", 25, kSideA, 26, " and Side ", 36, kSideB, 37},
+    {18, 10, "2. Known: Side ", 25, kSideA, 26, " and Side ", 36, kSideC, 37},
+    {19, 10, "3. Known: Side ", 25, kSideB, 26, " and Side ", 36, kSideC, 37},
+    {20, 10, "4. Known: Side ", 25, kSideA, 26, " and Angle ", 37, kAngleA, 38},
+    {17, 42, "5. Known: Side ", 57, kSideA, 58, " and Angle ", 69, kAngleB, 70},
+    {18, 42, "6. Known: Side ", 57, kSideB, 58, " and Angle ", 69, kAngleA, 70},
+    {19, 42, "7. Known: Side ", 57, kSideB, 58, " and Angle ", 69, kAngleB, 70},
+    {20, 42, "8. Known: Side ", 57, kSideC, 58, " and Angle ", 69, kAngleA, 70},
+    {21, 26, "9. Known: Side ", 41, kSideC, 42, " and Angle ", 53, kAngleB, 54},
 };
 
 constexpr ScreenText kKnownsMenuFooter[] = {
@@ -112,17 +106,8 @@ constexpr ScreenLine kFigure[] = {
     {355, 150, 355, 137, 7}, {355, 137, 379, 137, 7},
 };
 
-// The frame, title, date and time and the triangle figure that the knowns
-// menu and the result screen begin with.
-void drawScreenHead(Console& c) {
-  c.clearScreen();
-  c.setGraphicsScreen();
-  drawFrame(c);
-  c.print({{2, 11, 13, std::string("ANGULON v2.5 Right Triangles ") + kTitleNotice}});
-  printDateAndTime(c);
-  c.draw(kFigure);
-  c.print(kFigureLabels);
-}
+// What the knowns menu and the result screen begin with.
+constexpr ScreenHead kScreenHead = {11, "ANGULON v2.5 Right Triangles", {}, kFigure, kFigureLabels};
 
 }  // namespace
 
@@ -140,12 +125,12 @@ void HypSolve::run() {
 }
 
 void HypSolve::showKnownsMenu() {
-  drawScreenHead(c_);
+  drawScreenHead(c_, kScreenHead);
   for (const KnownsMenuLine& line : kKnownsMenuLines) {
     c_.print({{line.row, line.words_column, 7, line.words},
-              {line.row, line.side_column, line.side_colour, line.side},
+              {line.row, line.side_column, line.side.colour, line.side.text},
               {line.row, line.middle_column, 7, line.middle},
-              {line.row, line.item_column, line.item_colour, line.item},
+              {line.row, line.item_column, line.item.colour, line.item.text},
               {line.row, line.stop_column, 7, "."}});
   }
   c_.print(kKnownsMenuFooter);
@@ -165,20 +150,14 @@ void HypSolve::showKnownsMenu() {
   for (const MenuChoice& choice : kMenuChoices) {
     if (key != choice.key) continue;
     showResultScreen();
-    // A value too large or too small for a real ends the case with its own
-    // message instead of the error report.
-    try {
-      (this->*choice.solve)();
-    } catch (const ArithmeticError&) {
-      showRangeError(c_);
-    }
+    solveInRange(c_, [&] { (this->*choice.solve)(); });
     return;
   }
   showSelectionError();
 }
 
 void HypSolve::showResultScreen() {
-  drawScreenHead(c_);
+  drawScreenHead(c_, kScreenHead);
   c_.print(kLegend);
   for (const Caption& caption : kValueCaptions) {
     c_.locate(caption.row, 6);
@@ -191,20 +170,15 @@ void HypSolve::showResultScreen() {
 }
 
 void HypSolve::showEntryError() {
-  drawErrorFrame(c_);
-  c_.print(kEntryErrorText);
-  c_.setColour(15);
+  showMessageScreen(c_, kEntryErrorText);
 }
 
 void HypSolve::showSelectionError() {
-  drawErrorFrame(c_);
-  c_.print(kSelectionErrorText);
-  c_.setColour(15);
+  showMessageScreen(c_, kSelectionErrorText);
 }
 
 void HypSolve::showFarewell() {
-  drawFarewellFrame(c_, 1);
-  c_.print({{12, 28, 13, "THANKS for using PLANOMAT"}, {14, 30, 10, kFarewellNotice}});
+  showSolverFarewell(c_);
 }
 
 }  // namespace angulon

@@ -191,7 +191,11 @@ TEST(KeyScript, MalformedClockSetting) {
       ADD_FAILURE() << "accepted";
     } catch (const PlatformExit& exit) {
       EXPECT_EQ(exit.status, 2);
-      EXPECT_NE(exit.message.find("\"YYYY-MM-DD HH:MM:SS.hh\""), std::string::npos) << exit.message;
+      EXPECT_EQ(exit.message,
+                "angulon: ANGULON_CLOCK must be a real date and time of the form "
+                "\"YYYY-MM-DD HH:MM:SS.hh\" (year 0000 to 9999, every field with all its "
+                "digits), such as \"1994-02-03 09:05:07.49\", not \"" +
+                    std::string(clock) + "\"");
     }
   }
 }
@@ -271,32 +275,35 @@ TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
 }
 
 TEST(KeyScript, BadScriptsEndWithStatus2AndAMessage) {
-  const char* cases[] = {
-      "{Foo}",
-      "{Code 0}",
-      "{Code 256}",
-      "{Code x}",
-      "{Scan 256}",
-      "{Wait}",
-      "{Wait -5}",
-      "{Wait 1.5}",
-      "{Enter",
-      "{Shot }",
-      "{ Enter}",
-      "\u20ac",
-      "\u2713",
-      "\xff",
-      "\xc3",
-      "a{Ctrl+1}",
-      "{Alt+1}",
-      "{F13}",
-      "{Shot /nonexistent-folder/x.png}",
+  const struct {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"{Foo}", "unknown item {Foo}"},
+      {"{Code 0}", "unknown item {Code 0}"},
+      {"{Code 256}", "unknown item {Code 256}"},
+      {"{Code x}", "unknown item {Code x}"},
+      {"{Scan 256}", "unknown item {Scan 256}"},
+      {"{Wait}", "unknown item {Wait}"},
+      {"{Wait -5}", "unknown item {Wait -5}"},
+      {"{Wait 1.5}", "unknown item {Wait 1.5}"},
+      {"{Enter", "an item is not closed with \"}\""},
+      {"{Shot }", "unknown item {Shot }"},
+      {"{ Enter}", "unknown item { Enter}"},
+      {"\u20ac", "U+20AC is not a character of code page 437"},
+      {"\u2713", "U+2713 is not a character of code page 437"},
+      {"\xff", "the script is not valid UTF-8 at byte 1 (0xFF)"},
+      {"\xc3", "the script is not valid UTF-8: it ends inside a character after byte 1"},
+      {"a{Ctrl+1}", "unknown item {Ctrl+1}"},
+      {"{Alt+1}", "unknown item {Alt+1}"},
+      {"{F13}", "unknown item {F13}"},
+      {"{Shot /nonexistent-folder/x.png}", "cannot write the screen to /nonexistent-folder/x.png"},
   };
-  for (const char* script : cases) {
-    SCOPED_TRACE(script);
-    const Ended ended = runBody(script, pollForever);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const Ended ended = runBody(c.script, pollForever);
     EXPECT_EQ(ended.status, 2);
-    EXPECT_NE(ended.error_output.find("key script"), std::string::npos) << ended.error_output;
+    EXPECT_EQ(ended.error_output, std::string("angulon: key script: ") + c.message + "\n");
   }
 }
 
@@ -460,18 +467,21 @@ TEST(KeyScript, ExitStatusesOfARealProgram) {
     const char* script;
     const char* clock;
     int status;
-    bool message;
+    const char* message;
   } cases[] = {
-      {"", kClock, 3, false},
-      {"{Nonsense}", kClock, 2, true},
-      {"\u20ac", kClock, 2, true},
-      {"{Esc}", "03/02/1994", 2, true},
+      {"", kClock, 3, ""},
+      {"{Nonsense}", kClock, 2, "angulon: key script: unknown item {Nonsense}\n"},
+      {"\u20ac", kClock, 2, "angulon: key script: U+20AC is not a character of code page 437\n"},
+      {"{Esc}", "03/02/1994", 2,
+       "angulon: ANGULON_CLOCK must be a real date and time of the form "
+       "\"YYYY-MM-DD HH:MM:SS.hh\" (year 0000 to 9999, every field with all its digits), such "
+       "as \"1994-02-03 09:05:07.49\", not \"03/02/1994\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     const Ended ended = runPiped(dir, "angulon.agn", c.script, c.clock);
     EXPECT_EQ(ended.status, c.status);
-    EXPECT_EQ(!ended.error_output.empty(), c.message) << ended.error_output;
+    EXPECT_EQ(ended.error_output, c.message);
   }
 }
 

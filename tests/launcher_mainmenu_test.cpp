@@ -24,56 +24,20 @@ using test::ColourRaster;
 using test::runScript;
 using test::ScriptRun;
 
-// What a screen should show, drawn here from the screens' own tables: boxes,
-// fills and lines (the lines by the quarter-pixel rule).
+// What a screen should show, drawn here from the screens' own tables with
+// the screen's own boxes, fills and lines (whose pixels screen_test checks).
 class Drawing {
  public:
-  void fill(int x1, int y1, int x2, int y2, int colour) {
-    for (int y = std::max(std::min(y1, y2), 0); y <= std::min(std::max(y1, y2), 349); ++y) {
-      for (int x = std::max(std::min(x1, x2), 0); x <= std::min(std::max(x1, x2), 639); ++x) {
-        set(x, y, colour);
-      }
-    }
-  }
+  Drawing() { screen_.setGraphicsScreen(); }
+  void fill(int x1, int y1, int x2, int y2, int colour) { screen_.fillBox(x1, y1, x2, y2, colour); }
   void line(int x1, int y1, int x2, int y2, int colour) {
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    const int dx = x2 - x1;
-    const int dy = y2 - y1;
-    const int step = dy < 0 ? -1 : 1;
-    if (dx == 0) {
-      for (int y = std::min(y1, y2); y <= std::max(y1, y2); ++y) set(x1, y, colour);
-      return;
-    }
-    const bool x_major = std::abs(dy) < dx;
-    const int major = std::max(dx, std::abs(dy));
-    const int minor = std::min(dx, std::abs(dy));
-    int error = 4 * minor - major;
-    for (int i = 0, x = x1, y = y1; i <= major; ++i) {
-      set(x, y, colour);
-      const bool minor_step = error >= 0;
-      error += minor_step ? 4 * (minor - major) : 4 * minor;
-      if (x_major || minor_step) ++x;
-      if (!x_major || minor_step) y += step;
-    }
+    screen_.drawLine(x1, y1, x2, y2, colour);
   }
-  void box(int x1, int y1, int x2, int y2, int colour) {
-    line(x1, y1, x2, y1, colour);
-    line(x2, y1, x2, y2, colour);
-    line(x2, y2, x1, y2, colour);
-    line(x1, y2, x1, y1, colour);
-  }
-  const ColourRaster& raster() const { return raster_; }
+  void box(int x1, int y1, int x2, int y2, int colour) { screen_.drawBox(x1, y1, x2, y2, colour); }
+  ColourRaster raster() const { return test::rasterOf(screen_); }
 
  private:
-  void set(int x, int y, int colour) {
-    if (x >= 0 && x < 640 && y >= 0 && y < 350) {
-      raster_.pixels[y * 640 + x] = static_cast<std::uint8_t>(colour);
-    }
-  }
-  ColourRaster raster_;
+  Screen screen_;
 };
 
 // A text of a screen; a null text is a notice of the package's own, which
@@ -110,13 +74,14 @@ void expectScreen(const ColourRaster& shown, const Drawing& drawing,
       return y / 14 + 1 == s.first && x / 8 + 1 >= s.second.first && x / 8 + 1 <= s.second.second;
     });
   };
+  const ColourRaster drawn = drawing.raster();
   int wrong = 0;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
-      if (in_text(x, y) || shown.at(x, y) == drawing.raster().at(x, y)) continue;
+      if (in_text(x, y) || shown.at(x, y) == drawn.at(x, y)) continue;
       if (wrong++ < 5) {
         ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(shown.at(x, y)) << ", not "
-                      << int(drawing.raster().at(x, y));
+                      << int(drawn.at(x, y));
       }
     }
   }
@@ -141,6 +106,62 @@ long long elapsedMs(const ScriptRun& run) {
       .count();
 }
 
+// The welcome screen as text: its lines and fills as drawn cells.
+const char* const kWelcomeText =
+    R"(▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒███████████████████████████████████████████████████████████████████████████████
+▒████▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒████
+▒████                                                                      ▒████
+▒████                                 ▒▒▒▒▒▒                               ▒████
+▒████                               ▒▒▒▒▒▒▒▒▒▒▒▒▒▒                         ▒████
+▒████                             ▒▒▒▒▒▒▒▒▒▒▒▒   ▒▒▒▒▒▒▒                   ▒████
+▒████                           ▒▒▒▒▒▒▒  ▒▒▒▒▒▒▒       ▒▒▒▒▒▒▒             ▒████
+▒████                         ▒▒▒▒▒▒▒      ▒▒▒▒▒▒▒           ▒▒▒▒▒▒▒       ▒████
+▒████                       ▒▒▒▒▒▒▒▒         ▒▒▒▒▒▒▒             ▒▒▒▒▒     ▒████
+▒████                     ▒▒▒▒▒▒▒▒ Welcome To  ▒▒▒▒▒▒▒       ▒▒▒▒▒▒▒▒▒▒    ▒████
+▒████                   ▒▒▒▒▒▒▒▒                ▒▒▒▒▒▒▒▒▒▒▒▒▒▒        ▒    ▒████
+▒████                 ▒▒▒▒▒▒▒▒ANGULON Version 2.5!▒▒▒▒▒▒▒▒            ▒    ▒████
+▒████               ▒▒▒▒▒▒▒▒  Trigonometry Program▒ ▒▒▒▒▒▒▒▒          ▒    ▒████
+▒████             ▒▒▒▒▒▒▒▒             ▒▒▒▒▒▒         ▒▒▒▒▒▒▒▒        ▒▒   ▒████
+▒████           ▒▒▒▒▒▒▒▒         ▒▒Written by           ▒▒▒▒▒▒▒▒       ▒   ▒████
+▒████          ▒▒▒▒▒▒▒      The ANGULON Authors           ▒▒▒▒▒▒▒▒     ▒   ▒████
+▒████        ▒▒▒▒▒▒▒  ▒▒▒▒▒▒▒                               ▒▒▒▒▒▒▒▒   ▒   ▒████
+▒████      ▒▒▒▒▒▒▒▒▒▒Modern C++ Edition, free to share        ▒▒▒▒▒▒▒▒ ▒▒  ▒████
+▒████    ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒ ▒  ▒████
+▒████  ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒  ▒████
+▒████                      Press ANY Key to Continue!                      ▒████
+▒████▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒████
+▒███████████████████████████████████████████████████████████████████████████████
+▒███████████████████████████████████████████████████████████████████████████████)";
+
+// The main menu as text.
+const char* const kMainMenuText =
+    R"(▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒       ANGULON v2.5 Trigonometry Program (C) The ANGULON Authors            ▒▒
+▒▒                         ▒      MAIN  MENU    ▒                             ▒▒
+▒▒          DATE          ▒▒                    ▒▒▒               TIME        ▒▒
+▒▒       02-03-1994      ▒▒▒                   ▒▒ ▒▒▒           09:05:07      ▒▒
+▒▒                       ▒ ▒                  ▒▒    ▒▒▒                       ▒▒
+▒▒                      ▒▒ ▒                  ▒       ▒▒                      ▒▒
+▒▒                     ▒▒  ▒                 ▒▒         ▒▒                    ▒▒
+▒▒                    ▒▒   ▒                 ▒           ▒▒▒                  ▒▒
+▒▒                    ▒    ▒                ▒              ▒▒▒                ▒▒
+▒▒                   ▒▒▒▒▒▒▒               ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒               ▒▒
+▒▒                Right Triangle             Oblique Triangle                 ▒▒
+▒▒                                                                            ▒▒
+▒▒                                                                            ▒▒
+▒▒                 Press the letter [Q] or [Esc] to EXIT Program              ▒▒
+▒▒                                                                            ▒▒
+▒▒                                                                            ▒▒
+▒▒                                                                            ▒▒
+▒▒        SELECT which TRIANGLE to perform CALCULATIONS on (1 or 2):          ▒▒
+▒▒                                                                            ▒▒
+▒▒                                                                            ▒▒
+▒▒                           (1) Right    (2) Oblique                         ▒▒
+▒▒                                                                            ▒▒
+▒▒                                                                            ▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒)";
+
 TEST(Launcher, WelcomeScreen) {
   const ScriptRun run = runLauncher("{Shot welcome}x");
   Drawing d;
@@ -156,6 +177,7 @@ TEST(Launcher, WelcomeScreen) {
   };
   for (const auto& l : lines) d.line(l[0], l[1], l[2], l[3], l[4]);
   const ColourRaster& shown = run.shot("welcome");
+  EXPECT_EQ(test::screenText(shown), kWelcomeText);
   expectScreen(shown, d,
                {{11, 36, 14, "Welcome To"},
                 {13, 31, 13, "ANGULON Version 2.5!"},
@@ -191,6 +213,7 @@ TEST(Launcher, AnyKeyStartsTheMainMenuProgram) {
 
 // The main menu as it should stand, drawn from its tables.
 void expectMainMenu(const ColourRaster& shown) {
+  EXPECT_EQ(test::screenText(shown), kMainMenuText);
   Drawing d;
   d.box(1, 1, 639, 349, 12);
   d.box(6, 6, 634, 344, 15);

@@ -9,18 +9,15 @@
 #include <string>
 
 #include "console/error.h"
+#include "tests/support/errors.h"
 
 namespace angulon {
 namespace {
 
-// The message of the BasicError that valueOf raises, or "" when it returns.
+// The message of the ArithmeticError that valueOf raises, or "" when it
+// returns.
 std::string valueOfError(const std::string& text) {
-  try {
-    valueOf(text);
-  } catch (const BasicError& e) {
-    return e.what();
-  }
-  return "";
+  return test::errorOf<ArithmeticError>([&text] { valueOf(text); });
 }
 
 struct ValueCase {

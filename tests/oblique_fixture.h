@@ -18,12 +18,22 @@
 #include "console/display.h"
 #include "oblique/gensolve.h"
 #include "tests/support/run.h"
+#include "tests/support/solver_screens.h"
 
 namespace angulon::oblique_test {
 
 using test::checkText;
 using test::ColourRaster;
+using test::kA;
+using test::kB;
+using test::kC;
+using test::Message;
+using test::messageName;
+using test::Place;
+using test::ScreenLine;
 using test::ScriptRun;
+using test::shownNumber;
+using test::Solver;
 using test::textAt;
 
 inline ScriptRun runSolver(const std::string& script) {
@@ -47,21 +57,13 @@ inline const std::string kTau = "\u03C4";
 // ---------------------------------------------------------------------------
 // Value fields and colours
 
-constexpr int kA = 0, kB = 1, kC = 2;
 inline const std::array<std::string, 3> kSideName = {"a", "b", "c"};
-inline const std::array<std::string, 3> kAngleGlyph = {kAlpha, kBeta, kTau};
-constexpr std::array<int, 3> kSideColour = {9, 12, 10};
-constexpr std::array<int, 3> kAngleColour = {13, 14, 11};
 
-struct Place {
-  int row;
-  int column;
-};
 constexpr Place sideField(int v) {
-  return {14 + v, 23};
+  return test::sideField(Solver::kOblique, v);
 }
 constexpr Place angleField(int v) {
-  return {14 + v, 63};
+  return test::angleField(Solver::kOblique, v);
 }
 constexpr Place sineField(int v) {
   return {20, 13 + 26 * v};
@@ -72,12 +74,10 @@ constexpr Place cosineField(int v) {
 constexpr Place tangentField(int v) {
   return {22, 13 + 26 * v};
 }
-constexpr Place kAreaField = {18, 38};
+constexpr Place kAreaField = test::areaField(Solver::kOblique);
 
-// Cases 04 and 17 show their computed angle one column right of its field.
 constexpr Place shownAngleField(int case_number, int v) {
-  const bool moved = (case_number == 4 && v == kA) || (case_number == 17 && v == kC);
-  return {14 + v, moved ? 64 : 63};
+  return test::shownAngleField(Solver::kOblique, case_number, v);
 }
 
 inline std::string check(const ColourRaster& r, Place p, const std::string& text, int colour) {
@@ -87,111 +87,15 @@ inline std::string check(const ColourRaster& r, Place p, const std::string& text
 // ---------------------------------------------------------------------------
 // The more-calculations prompt and the message screens
 
-inline constexpr const char* kPrompt = "Perform More OBLIQUE Triangle Calculations (Y/N):? ";
-inline constexpr const char* kPromptHint =
-    "[Y]es Runs OBLIQUE Menu Again, [N]o Returns to MAIN Trigonometry Menu";
+inline const std::string kPrompt = test::promptLines(Solver::kOblique)[0].text;
+inline const std::string kPromptHint = test::promptLines(Solver::kOblique)[1].text;
 
-// Empty when the prompt stands on rows 6 and 7 in its colours.
 inline std::string promptProblems(const ColourRaster& r) {
-  return checkText(r, 6, 16, kPrompt, 15) + checkText(r, 7, 6, kPromptHint, 11);
+  return test::promptProblems(Solver::kOblique, r);
 }
 
-enum class Message {
-  kNone,
-  kEntryError,
-  kAngleRange,
-  kTriangleInequality,
-  kNoSolution,
-  kRange,
-  kSelection
-};
-
-struct ScreenLine {
-  int row;
-  int column;
-  int colour;
-  const char* text;
-};
-
-inline const std::vector<ScreenLine>& messageLines(Message m) {
-  static const std::vector<ScreenLine> kNoLines;
-  static const std::vector<ScreenLine> kEntry = {
-      {12, 17, 12, "Your Entry MUST be a NUMBER  GREATER than Zero and,"},
-      {13, 17, 12, "in the case of ANGLES, LESS than 180 Degrees!!!"}};
-  static const std::vector<ScreenLine> kAngle = {
-      {12, 8, 12, "If you entered 90 Degrees, use RIGHT Triangle (Other PROGRAM)!!!"},
-      {13, 8, 12, "OR...you entered an angle GREATER than or EQUAL to 180 Degrees"},
-      {14, 8, 12, "which is NOT ALLOWED (the TOTAL VALUE of all 3 angles is 180 Deg)!!!"}};
-  static const std::vector<ScreenLine> kInequality = {
-      {12, 10, 12, "The SUM of any two (2) sides MUST be GREATER than the REMAINING"},
-      {13, 36, 12, "SIDE!"},
-      {15, 34, 10, "TRY AGAIN!!!"}};
-  static const std::vector<ScreenLine> kNone = {
-      {12, 10, 7, "This is an AMBIGUOUS CASE!  The SINE or COSINE computed as a"},
-      {13, 10, 7, "result of your input is GREATER than the value 1.  Therefore"},
-      {14, 10, 7, "there is NO SOLUTION as an OBLIQUE Triangle.  Use the RIGHT"},
-      {15, 10, 7, "Triangle Formulas!"},
-      {19, 27, 10, "Please TRY AGAIN!!!"}};
-  static const std::vector<ScreenLine> kRangeLines = {
-      {12, 10, 12, "Your Entry or a RESULT is TOO LARGE or TOO SMALL to Compute!!!"},
-      {13, 10, 12, "Please use NUMBERS of a more REASONABLE Size and TRY AGAIN!!!"}};
-  static const std::vector<ScreenLine> kSelectionLines = {
-      {12, 8, 12, "Your Selection MUST be a NUMBER  1 thru 19 or [Q] or [Esc] to QUIT!"}};
-  switch (m) {
-    case Message::kEntryError:
-      return kEntry;
-    case Message::kAngleRange:
-      return kAngle;
-    case Message::kTriangleInequality:
-      return kInequality;
-    case Message::kNoSolution:
-      return kNone;
-    case Message::kRange:
-      return kRangeLines;
-    case Message::kSelection:
-      return kSelectionLines;
-    case Message::kNone:
-      break;
-  }
-  return kNoLines;
-}
-
-inline const char* messageName(Message m) {
-  switch (m) {
-    case Message::kEntryError:
-      return "entry error";
-    case Message::kAngleRange:
-      return "angle range error";
-    case Message::kTriangleInequality:
-      return "triangle inequality error";
-    case Message::kNoSolution:
-      return "no solution";
-    case Message::kRange:
-      return "range error";
-    case Message::kSelection:
-      return "selection error";
-    case Message::kNone:
-      break;
-  }
-  return "no message";
-}
-
-inline std::ostream& operator<<(std::ostream& out, Message m) {
-  return out << messageName(m);
-}
-
-// The message screen whose texts the screen shows, by its texts alone.
 inline Message shownMessage(const ColourRaster& r) {
-  for (Message m : {Message::kEntryError, Message::kAngleRange, Message::kTriangleInequality,
-                    Message::kNoSolution, Message::kRange, Message::kSelection}) {
-    bool all = true;
-    for (const ScreenLine& line : messageLines(m)) {
-      const std::string text = line.text;
-      all = all && textAt(r, line.row, line.column, static_cast<int>(text.size())) == text;
-    }
-    if (all) return m;
-  }
-  return Message::kNone;
+  return test::shownMessage(Solver::kOblique, r);
 }
 
 // Empty when the screen is the message screen: its texts in their colours
@@ -199,7 +103,7 @@ inline Message shownMessage(const ColourRaster& r) {
 // pixel row and column; black inside), with the result screen gone.
 inline std::string messageProblems(const ColourRaster& r, Message m) {
   std::string problems;
-  for (const ScreenLine& line : messageLines(m)) {
+  for (const ScreenLine& line : test::messageLines(Solver::kOblique, m)) {
     problems += checkText(r, line.row, line.column, line.text, line.colour);
   }
   const struct {
@@ -597,24 +501,6 @@ inline void expectRows(const std::vector<CaseRow>& rows) {
     EXPECT_EQ(textAt(r, 10, 22, 11) == "You Entered", solved.right_notice);
     EXPECT_EQ(textAt(r, 9, 26, 10) == "This is an", solved.equilateral_notice);
   }
-}
-
-// ---------------------------------------------------------------------------
-// Reading values back
-
-// The number whose display form starts at the place (sign position, body,
-// trailing blank), or nothing when no display form stands there.
-inline std::optional<double> shownNumber(const ColourRaster& r, Place p) {
-  const std::string text = textAt(r, p.row, p.column, 15);
-  if (text.empty() || (text[0] != ' ' && text[0] != '-')) return std::nullopt;
-  const std::size_t end = text.find(' ', 1);
-  if (end == std::string::npos || end == 1) return std::nullopt;
-  const std::string body = text.substr(1, end - 1);
-  if (body.find_first_not_of("0123456789.E+-") != std::string::npos) return std::nullopt;
-  char* stop = nullptr;
-  const double value = std::strtod(body.c_str(), &stop);
-  if (stop != body.c_str() + body.size()) return std::nullopt;
-  return text[0] == '-' ? -value : value;
 }
 
 }  // namespace angulon::oblique_test

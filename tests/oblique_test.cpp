@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/notice.h"
+#include "common/notice.h"
 #include "tests/oblique_fixture.h"
 
 namespace angulon::oblique_test {
@@ -75,37 +75,63 @@ void expectScreenHead(const ColourRaster& r) {
 // ---------------------------------------------------------------------------
 // The knowns menu
 
+// The knowns menu as text: the frame and the figure's lines as drawn cells.
+const char* const kMenuText =
+    R"(▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒▒       ANGULON v2.5 Oblique Triangles (C) The ANGULON Authors               ▒▒
+▒▒                               A                                            ▒▒
+▒▒          DATE                 ▒▒▒                              TIME        ▒▒
+▒▒       02-03-1994             ▒▒α▒▒▒                          09:05:07      ▒▒
+▒▒                             ▒▒    ▒▒▒                                      ▒▒
+▒▒                             ▒       ▒▒                                     ▒▒
+▒▒                           c▒▒         ▒▒b                                  ▒▒
+▒▒                            ▒           ▒▒▒                                 ▒▒
+▒▒                           ▒ ß          τ ▒▒▒                               ▒▒
+▒▒                          ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒                              ▒▒
+▒▒                        B          a           C                            ▒▒
+▒▒                                                                            ▒▒
+▒▒     Press ANY ALPHA Key or [ENTER], or [Esc] TWICE to Exit the Program!    ▒▒
+▒▒                                                                            ▒▒
+▒▒      01. a, b and c.        07. a, b and τ.        14. b, c and α.         ▒▒
+▒▒      02. a, α and ß.        08. a, c and α.        15. b, c and ß.         ▒▒
+▒▒      03. a, α and τ.        09. a, c and ß.        16. b, c and τ.         ▒▒
+▒▒      04. a, ß and τ.        10. a, c and τ.        17. c, α and ß.         ▒▒
+▒▒      05. a, b and α.        11. b, α and ß.        18. c, α and τ.         ▒▒
+▒▒      06. a, b and ß.        12. b, α and τ.        19. c, ß and τ.         ▒▒
+▒▒                             13. b, ß and τ.                                ▒▒
+▒▒      Enter a 2 DIGIT NUMBER (01 ... 19) Corresponding to your `KNOWNS'     ▒▒
+▒▒                                                                            ▒▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒)";
+
 TEST(ObliqueMenu, NineteenEntriesInTheirPiecesAndColours) {
   const ScriptRun run = runSolver("{Shot menu}");
   EXPECT_EQ(run.outcome.status, kStatusInputExhausted);
   const ColourRaster& menu = run.shot("menu");
+  EXPECT_EQ(test::screenText(menu), kMenuText);
   expectScreenHead(menu);
-  // Quantities 0 to 2 are the sides a, b, c; 3 to 5 the angles at A, B, C.
+  // Each entry "NN. x, y and z." in grey, its three quantities in their
+  // colours: a 9, b 12, c 10, alpha 13, beta 14, tau 11; entry 04's beta 12.
   const struct {
-    int row, k, first, second, third;
+    int row, column;
+    std::array<int, 3> colours;
   } entries[] = {
-      {16, 9, 0, 1, 2},  {17, 9, 0, 3, 4},  {18, 9, 0, 3, 5},  {19, 9, 0, 4, 5},  {20, 9, 0, 1, 3},
-      {21, 9, 0, 1, 4},  {16, 32, 0, 1, 5}, {17, 32, 0, 2, 3}, {18, 32, 0, 2, 4}, {19, 32, 0, 2, 5},
-      {20, 32, 1, 3, 4}, {21, 32, 1, 3, 5}, {22, 32, 1, 4, 5}, {16, 55, 1, 2, 3}, {17, 55, 1, 2, 4},
-      {18, 55, 1, 2, 5}, {19, 55, 2, 3, 4}, {20, 55, 2, 3, 5}, {21, 55, 2, 4, 5},
+      {16, 9, {9, 12, 10}},   {17, 9, {9, 13, 14}},   {18, 9, {9, 13, 11}},
+      {19, 9, {9, 12, 11}},   {20, 9, {9, 12, 13}},   {21, 9, {9, 12, 14}},
+      {16, 32, {9, 12, 11}},  {17, 32, {9, 10, 13}},  {18, 32, {9, 10, 14}},
+      {19, 32, {9, 10, 11}},  {20, 32, {12, 13, 14}}, {21, 32, {12, 13, 11}},
+      {22, 32, {12, 14, 11}}, {16, 55, {12, 10, 13}}, {17, 55, {12, 10, 14}},
+      {18, 55, {12, 10, 11}}, {19, 55, {10, 13, 14}}, {20, 55, {10, 13, 11}},
+      {21, 55, {10, 14, 11}},
   };
-  const auto glyph = [](int q) { return q < 3 ? kSideName[q] : kAngleGlyph[q - 3]; };
-  const auto colour = [](int q) { return q < 3 ? kSideColour[q] : kAngleColour[q - 3]; };
   int number = 1;
   for (const auto& e : entries) {
-    const std::string number_text = (number < 10 ? "0" : "") + std::to_string(number) + ". ";
-    SCOPED_TRACE("entry " + number_text);
-    const int second_colour = number == 4 ? 12 : colour(e.second);  // entry 04's ß
-    EXPECT_EQ(textAt(menu, e.row, e.k, 16), number_text + glyph(e.first) + ", " + glyph(e.second) +
-                                                " and " + glyph(e.third) + ". ");
-    EXPECT_EQ(checkText(menu, e.row, e.k, number_text, 7), "");
-    EXPECT_EQ(checkText(menu, e.row, e.k + 4, glyph(e.first), colour(e.first)), "");
-    EXPECT_EQ(checkText(menu, e.row, e.k + 5, ", ", 7), "");
-    EXPECT_EQ(checkText(menu, e.row, e.k + 7, glyph(e.second), second_colour), "");
-    EXPECT_EQ(checkText(menu, e.row, e.k + 8, " and ", 7), "");
-    EXPECT_EQ(checkText(menu, e.row, e.k + 13, glyph(e.third), colour(e.third)), "");
-    EXPECT_EQ(checkText(menu, e.row, e.k + 14, ".", 7), "");
-    ++number;
+    SCOPED_TRACE("entry " + std::to_string(number++));
+    for (int i = 0; i < 15; ++i) {
+      const test::Cell cell = test::cellAt(menu, e.row, e.column + i);
+      if (cell.code == ' ') continue;
+      const int want = i == 4 ? e.colours[0] : i == 7 ? e.colours[1] : i == 13 ? e.colours[2] : 7;
+      EXPECT_EQ(cell.colour, want) << "column " << e.column + i;
+    }
   }
   EXPECT_EQ(checkText(menu, 14, 8,
                       "Press ANY ALPHA Key or [ENTER], or [Esc] TWICE to Exit the Program!", 3),
@@ -113,37 +139,6 @@ TEST(ObliqueMenu, NineteenEntriesInTheirPiecesAndColours) {
   EXPECT_EQ(checkText(menu, 23, 9,
                       "Enter a 2 DIGIT NUMBER (01 ... 19) Corresponding to your `KNOWNS'", 15),
             "");
-  // Nothing else stands on the menu's rows.
-  EXPECT_EQ(textAt(menu, 15, 3, 76), std::string(76, ' '));
-  EXPECT_EQ(textAt(menu, 24, 3, 76), std::string(76, ' '));
-}
-
-// The pixels of a line as the screen draws it: from the end with the
-// smaller x, stepping the minor axis once the line has passed a quarter of a
-// pixel.
-std::set<std::pair<int, int>> linePixels(int x1, int y1, int x2, int y2) {
-  if (x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  std::set<std::pair<int, int>> pixels;
-  const int dx = x2 - x1, dy = y2 - y1, step_y = dy < 0 ? -1 : 1;
-  const bool x_major = std::abs(dy) < dx;
-  const int major = x_major ? dx : std::abs(dy), minor = x_major ? std::abs(dy) : dx;
-  int error = 4 * minor - major, x = x1, y = y1;
-  for (int i = 0; i <= major; ++i) {
-    pixels.insert({x, y});
-    const bool step_minor = error >= 0;
-    error += step_minor ? 4 * (minor - major) : 4 * minor;
-    if (x_major) {
-      ++x;
-      if (step_minor) y += step_y;
-    } else {
-      y += step_y;
-      if (step_minor) ++x;
-    }
-  }
-  return pixels;
 }
 
 TEST(ObliqueMenu, FrameAndFigurePixels) {
@@ -169,18 +164,21 @@ TEST(ObliqueMenu, FrameAndFigurePixels) {
   }
   // The figure: every pixel around the triangle is 7 on its three lines and
   // 0 elsewhere, except in the cells of the labels.
-  std::set<std::pair<int, int>> figure;
-  for (const auto& line : {linePixels(230, 151, 380, 151), linePixels(380, 151, 270, 40),
-                           linePixels(270, 40, 230, 151)}) {
-    figure.insert(line.begin(), line.end());
-  }
+  // The lines are drawn here by the screen's own drawLine, whose pixels
+  // screen_test checks.
+  Screen figure;
+  figure.setGraphicsScreen();
+  figure.drawLine(230, 151, 380, 151, 7);
+  figure.drawLine(380, 151, 270, 40, 7);
+  figure.drawLine(270, 40, 230, 151, 7);
+  const ColourRaster drawn = test::rasterOf(figure);
   std::set<std::pair<int, int>> label_cells;
   for (const ScreenLine& label : kLabels) label_cells.insert({label.row, label.column});
   int checked = 0;
   for (int y = 28; y <= 160; ++y) {
     for (int x = 216; x <= 391; ++x) {
       if (label_cells.count({y / 14 + 1, x / 8 + 1})) continue;
-      const int expected = figure.count({x, y}) ? 7 : 0;
+      const int expected = drawn.at(x, y);
       if (menu.at(x, y) != expected) {
         ADD_FAILURE() << "figure pixel " << x << "," << y << " has colour " << int(menu.at(x, y));
       }
@@ -476,6 +474,70 @@ TEST(ObliqueThreeSides, ValuesAndChecks) {
   });
 }
 
+// Textbook triangles worked out by hand (law of cosines, law of sines,
+// area ab sin C / 2) against the shown texts. Where the shown text differs
+// from the exact value's seven digits, in the last digit only, the exact
+// value is noted. The entered values are not shown again (nullptr).
+TEST(ObliqueCases, HandWorkedTriangles) {
+  const struct {
+    int case_number;
+    Texts texts;
+    // side a, b, c; angle A, B, C; sin, cos and tan A, B, C; area
+    std::array<const char*, 16> shown;
+  } rows[] = {
+      // 13-14-15: cos A = .6, cos B = 198/390, area 84.
+      {1,
+       {"13", "14", "15"},
+       {nullptr, nullptr, nullptr, " 53.1301 ", " 59.48976 ", " 67.38013 ",  // exact C 67.38014
+        " .8 ", " .8615385 ", " .9230769 ", " .6 ", " .5076923 ", " .3846154 ", " 1.333333 ",
+        " 1.69697 ", " 2.4 ", " 84 "}},
+      // a = 3, b = 4, C = 60: c = sqrt(13), A = asin(3 sin 60 / c).
+      {7,
+       {"3", "4", "60"},
+       {nullptr, nullptr, " 3.605551 ", " 46.10211 ", " 73.89789 ", nullptr,
+        " .7205766 ",                              // exact .7205767
+        " .9607689 ", " .8660254 ", " .6933753 ",  // exact cos A .6933752
+        " .2773501 ", " .5 ", " 1.03923 ", " 3.464102 ", " 1.732051 ", " 5.196152 "}},
+      // a = 10, A = 40, B = 60: b = 10 sin 60 / sin 40, c = 10 sin 80 / sin 40.
+      {2,
+       {"10", "40", "60"},
+       {nullptr, " 13.47296 ", " 15.32089 ", nullptr, nullptr, " 80 ", " .6427876 ", " .8660254 ",
+        " .9848077 ",  // exact .9848078
+        " .7660444 ", " .5 ", " .1736482 ", " .8390996 ", " 1.732051 ",
+        " 5.671281 ",    // exact 5.671282
+        " 66.34138 "}},  // exact 66.34139
+      // 5-7-8 with the angle of 60 degrees opposite 7, from two sides and
+      // the angle at one of them (case 05) and between them (case 14).
+      {5,
+       {"7", "5", "60"},
+       {nullptr, nullptr, " 8 ", nullptr, " 38.21321 ", " 81.78679 ", " .8660254 ", " .6185896 ",
+        " .9897433 ", " .5 ", " .7857143 ", " .1428572 ",  // exact cos C 1/7 = .1428571
+        " 1.732051 ", " .7872957 ", " 6.928202 ",          // exact .7872958, 4 sqrt(3) = 6.928203
+        " 17.32051 "}},
+      {14,
+       {"5", "8", "60"},
+       {" 7 ", nullptr, nullptr, nullptr, " 38.21321 ", " 81.78679 ", " .8660254 ",
+        " .6185895 ",  // exact .6185896
+        " .9897433 ", " .5 ", " .7857143 ", " .1428572 ", " 1.732051 ", " .7872957 ", " 6.928202 ",
+        " 17.32051 "}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(caseName(row.case_number, row.texts));
+    const ScriptRun run = runSolver(caseScript(row.case_number, row.texts) + "{Shot end}");
+    const ColourRaster& r = run.shot("end");
+    for (int v : {kA, kB, kC}) {
+      const Place places[] = {sideField(v), shownAngleField(row.case_number, v), sineField(v),
+                              cosineField(v), tangentField(v)};
+      for (int q = 0; q < 5; ++q) {
+        const char* shown = row.shown[3 * q + v];
+        if (shown == nullptr) continue;
+        EXPECT_EQ(check(r, places[q], shown, 15), "") << "quantity " << q << " at " << v;
+      }
+    }
+    EXPECT_EQ(check(r, kAreaField, row.shown[15], 15), "") << "area";
+  }
+}
+
 TEST(ObliqueThreeSides, ShownForms) {
   const struct {
     Texts texts;
@@ -504,9 +566,10 @@ TEST(ObliqueThreeSides, ShownForms) {
     const ScriptRun run = runSolver(caseScript(1, row.texts) + "{Shot end}");
     EXPECT_EQ(check(run.shot("end"), row.place, row.shown, row.colour), "");
   }
-  // tan A of a right angle at A: a very large number.
+  // tan A of a right angle at A: the tangent of 90 times the degree factor,
+  // which lies 1.35E-10 below pi/180, is 1 / (90 * 1.35E-10) = 8.2183E+07.
   const ScriptRun run = runSolver(caseScript(1, Texts{"5", "3", "4"}) + "{Shot end}");
-  EXPECT_GT(shownNumber(run.shot("end"), tangentField(kA)).value_or(0), 1e6);
+  EXPECT_EQ(check(run.shot("end"), tangentField(kA), " 8.218302E+07 ", 12), "");
 }
 
 TEST(ObliqueSideTwoAngles, EveryMember) {

@@ -385,38 +385,39 @@ class TrialMaker {
 struct Read {
   std::array<double, 3> side{}, angle{}, sine{}, cosine{}, tangent{};
   double area = 0;
-  std::vector<std::string> unreadable;
+  std::string problems;
 };
 
 Read readTriangle(const ColourRaster& r, int case_number, const Texts& texts) {
-  Read read;
+  test::Entered entered;
   const CaseKnowns& knowns = kCases[case_number];
-  std::array<bool, 3> side_known{}, angle_known{};
   for (int i = 0; i < 3; ++i) {
     const Known& e = knowns.entries[i];
-    (e.angle ? angle_known : side_known)[e.vertex] = true;
-    (e.angle ? read.angle : read.side)[e.vertex] = std::strtod(texts[i].c_str(), nullptr);
+    (e.angle ? entered.angle : entered.side)[e.vertex] = std::strtod(texts[i].c_str(), nullptr);
   }
+  const test::ShownTriangle shown = test::readTriangle(Solver::kOblique, case_number, r, entered);
+  Read read;
+  read.problems = shown.problems;
+  read.area = static_cast<double>(shown.area);
   const auto take = [&](Place p, double& value, const char* name, int v) {
-    if (const auto shown = shownNumber(r, p)) {
-      value = *shown;
+    if (const auto number = shownNumber(r, p)) {
+      value = static_cast<double>(*number);
     } else {
-      read.unreadable.push_back(std::string(name) + " " + kSideName[v]);
+      read.problems += std::string(" the ") + name + " " + kSideName[v] + " field shows no number;";
     }
   };
   for (int v : {kA, kB, kC}) {
-    if (!side_known[v]) take(sideField(v), read.side[v], "side", v);
-    if (!angle_known[v]) take(shownAngleField(case_number, v), read.angle[v], "angle", v);
+    read.side[v] = static_cast<double>(shown.side[v]);
+    read.angle[v] = static_cast<double>(shown.angle[v]);
     take(sineField(v), read.sine[v], "sine", v);
     take(cosineField(v), read.cosine[v], "cosine", v);
     take(tangentField(v), read.tangent[v], "tangent", v);
   }
-  take(kAreaField, read.area, "area", 0);
   return read;
 }
 
 void expectTriangle(const Read& t) {
-  ASSERT_TRUE(t.unreadable.empty()) << "unreadable: " << t.unreadable.front();
+  ASSERT_EQ(t.problems, "");
   // Each shown value has seven digits, each computed one a few roundings to
   // single precision: the angles add up to 180 within the last digits shown,
   // and the law of cosines holds to a few parts in a million of the sides'
@@ -494,7 +495,8 @@ TEST(ObliqueRounding, AnAngleLostInTheRoundingOfARealEndsTheCase) {
     SCOPED_TRACE(caseName(row.case_number, row.texts));
     const ScriptRun run = runSolver(caseScript(row.case_number, row.texts) + "{Shot end}");
     EXPECT_EQ(shownMessage(run.shot("end")), row.message);
-    EXPECT_NE(run.outcome.status, 1);
+    // The message screen waits for a key the script no longer has.
+    EXPECT_EQ(run.outcome.status, 3);
   }
 }
 

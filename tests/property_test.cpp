@@ -40,12 +40,20 @@
 #include "right/hypsolve.h"
 #include "tests/support/run.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/solver_screens.h"
 
 namespace angulon {
 namespace {
 
 using L = long double;
 using test::ColourRaster;
+using test::kA;
+using test::kB;
+using test::kC;
+using test::Message;
+using test::messageName;
+using test::Place;
+using test::Solver;
 using test::textAt;
 
 constexpr L kPi = 3.141592653589793238462643383279502884L;
@@ -59,8 +67,6 @@ constexpr L kLargestReal = std::numeric_limits<float>::max();
 constexpr L kUnderflowing = 1e-30L;
 // From this magnitude a number has no value as a real.
 constexpr double kBeyondReal = 0x1p128 - 0x1p103;
-
-enum Vertex : int { kA = 0, kB = 1, kC = 2 };
 
 // ---------------------------------------------------------------------------
 // The cases
@@ -130,148 +136,11 @@ std::string caseName(const CaseInfo& info) {
 // ---------------------------------------------------------------------------
 // The screens
 
-struct Place {
-  int row;
-  int column;
-};
-
-// Where a quantity is entered and shown. The right solver's angle fields lie
-// one column right of its side fields.
-Place valueField(bool right, bool is_angle, int v) {
-  if (right) return is_angle ? Place{16 + v, 44} : Place{13 + v, 43};
-  return is_angle ? Place{14 + v, 63} : Place{14 + v, 23};
+Solver solverOf(const CaseInfo& info) {
+  return info.right ? Solver::kRight : Solver::kOblique;
 }
-// Where a computed angle is shown: cases 04 and 17 show theirs one column
-// right of the field.
-Place shownAngleField(const CaseInfo& info, int v) {
-  Place p = valueField(info.right, true, v);
-  if (!info.right && ((info.number == 4 && v == kA) || (info.number == 17 && v == kC))) ++p.column;
-  return p;
-}
-Place areaField(bool right) {
-  return right ? Place{21, 37} : Place{18, 38};
-}
-
-enum class Message {
-  kNone,  // no message: the result screen
-  kEntryError,
-  kAngleRange,
-  kTriangleInequality,
-  kNoSolution,
-  kRange,
-  kLegTooLong,
-  kLegEqualsHypotenuse,
-};
-
-const char* messageName(Message m) {
-  switch (m) {
-    case Message::kNone:
-      return "the result screen";
-    case Message::kEntryError:
-      return "the entry error screen";
-    case Message::kAngleRange:
-      return "the angle range error screen";
-    case Message::kTriangleInequality:
-      return "the triangle inequality error screen";
-    case Message::kNoSolution:
-      return "the no-solution screen";
-    case Message::kRange:
-      return "the range screen";
-    case Message::kLegTooLong:
-      return "the leg-too-long message";
-    case Message::kLegEqualsHypotenuse:
-      return "the leg-equals-hypotenuse message";
-  }
-  return "?";
-}
-
-struct Line {
-  int row;
-  int column;
-  const char* text;
-};
-struct MessageTexts {
-  Message message;
-  std::vector<Line> lines;
-};
-
-const std::vector<MessageTexts>& messageTexts(bool right) {
-  static const std::vector<Line> kRangeLines = {
-      {12, 10, "Your Entry or a RESULT is TOO LARGE or TOO SMALL to Compute!!!"},
-      {13, 10, "Please use NUMBERS of a more REASONABLE Size and TRY AGAIN!!!"}};
-  static const std::vector<MessageTexts> kRight = {
-      {Message::kEntryError,
-       {{12, 17, "Your Entry MUST be a NUMBER  GREATER than Zero and,"},
-        {13, 17, "in the case of ANGLES, LESS than 90 Degrees!!!"}}},
-      {Message::kRange, kRangeLines},
-      {Message::kLegTooLong,
-       {{10, 7, "Sides a or b CANNOT be LONGER than the Hypotenuse in a Right Triangle!"},
-        {11, 34, "Try AGAIN!!!"}}},
-      {Message::kLegEqualsHypotenuse,
-       {{9, 12, "In a RIGHT Triangle, the HYPOTENUSE is NEVER EQUAL to the"},
-        {10, 18, "the LENGTH of one of the REMAINING Sides!!!"},
-        {11, 34, "TRY AGAIN!!!"}}},
-  };
-  static const std::vector<MessageTexts> kOblique = {
-      {Message::kEntryError,
-       {{12, 17, "Your Entry MUST be a NUMBER  GREATER than Zero and,"},
-        {13, 17, "in the case of ANGLES, LESS than 180 Degrees!!!"}}},
-      {Message::kAngleRange,
-       {{12, 8, "If you entered 90 Degrees, use RIGHT Triangle (Other PROGRAM)!!!"},
-        {13, 8, "OR...you entered an angle GREATER than or EQUAL to 180 Degrees"},
-        {14, 8, "which is NOT ALLOWED (the TOTAL VALUE of all 3 angles is 180 Deg)!!!"}}},
-      {Message::kTriangleInequality,
-       {{12, 10, "The SUM of any two (2) sides MUST be GREATER than the REMAINING"},
-        {13, 36, "SIDE!"},
-        {15, 34, "TRY AGAIN!!!"}}},
-      {Message::kNoSolution,
-       {{12, 10, "This is an AMBIGUOUS CASE!  The SINE or COSINE computed as a"},
-        {13, 10, "result of your input is GREATER than the value 1.  Therefore"},
-        {14, 10, "there is NO SOLUTION as an OBLIQUE Triangle.  Use the RIGHT"},
-        {15, 10, "Triangle Formulas!"},
-        {19, 27, "Please TRY AGAIN!!!"}}},
-      {Message::kRange, kRangeLines},
-  };
-  return right ? kRight : kOblique;
-}
-
-bool shows(const ColourRaster& r, const Line& line) {
-  const std::string text = line.text;
-  return textAt(r, line.row, line.column, static_cast<int>(text.size())) == text;
-}
-
-// The message the screen shows, recognised by all of its texts.
-Message shownMessage(bool right, const ColourRaster& r) {
-  for (const MessageTexts& m : messageTexts(right)) {
-    bool all = true;
-    for (const Line& line : m.lines) all = all && shows(r, line);
-    if (all) return m.message;
-  }
-  return Message::kNone;
-}
-
-bool showsPrompt(bool right, const ColourRaster& r) {
-  if (right) {
-    return shows(r, {6, 18, "Perform More RIGHT Triangle Calculations (Y/N)?"}) &&
-           shows(r, {7, 15, "[Y]es Runs RIGHT Menu Again, [N]o Returns to MAIN Menu"});
-  }
-  return shows(r, {6, 16, "Perform More OBLIQUE Triangle Calculations (Y/N):?"}) &&
-         shows(r, {7, 6, "[Y]es Runs OBLIQUE Menu Again, [N]o Returns to MAIN Trigonometry Menu"});
-}
-
-// The number whose display form starts at the place (sign position, digits,
-// one blank), or nothing when no display form stands there.
-std::optional<L> shownNumber(const ColourRaster& r, Place p) {
-  const std::string text = textAt(r, p.row, p.column, 16);
-  if (text.size() < 3 || (text[0] != ' ' && text[0] != '-')) return std::nullopt;
-  const std::size_t end = text.find(' ', 1);
-  if (end == std::string::npos || end == 1) return std::nullopt;
-  const std::string body = text.substr(1, end - 1);
-  if (body.find_first_not_of("0123456789.E+-") != std::string::npos) return std::nullopt;
-  char* stop = nullptr;
-  const L value = std::strtold(body.c_str(), &stop);
-  if (stop != body.c_str() + body.size()) return std::nullopt;
-  return text[0] == '-' ? -value : value;
+Place valueField(const CaseInfo& info, bool is_angle, int v) {
+  return is_angle ? angleField(solverOf(info), v) : sideField(solverOf(info), v);
 }
 
 // ---------------------------------------------------------------------------
@@ -503,7 +372,7 @@ CaseRun runCase(const CaseInfo& info, const std::vector<Slot>& slots) {
     const int row = console->row();
     const int column = console->column();
     const auto asks_at = [&](std::size_t i) {
-      const Place p = valueField(info.right, info.knowns[i].angle, info.knowns[i].vertex);
+      const Place p = valueField(info, info.knowns[i].angle, info.knowns[i].vertex);
       return row == p.row && column == p.column + 2;
     };
     if (row == 6) {
@@ -774,32 +643,24 @@ L sineUncertainty(const Measured& x) {
 // values are taken as typed, since it does not print them again.
 Shown readTriangle(const CaseInfo& info, const ColourRaster& r, const Values& entered) {
   Shown t;
-  const auto read = [&](Place p, const std::string& what) -> L {
-    const std::optional<L> v = shownNumber(r, p);
-    if (!v) {
-      t.problems += " the " + what + " field shows \"" + textAt(r, p.row, p.column, 16) + "\";";
-      return 0;
-    }
-    return *v;
-  };
+  const test::ShownTriangle shown =
+      test::readTriangle(solverOf(info), info.number, r, {entered.side, entered.angle});
+  t.problems = shown.problems;
   for (int v = 0; v < 3; ++v) {
-    const std::string side_name(1, static_cast<char>('a' + v));
+    const L side = shown.side[v];
     if (!info.right && entered.side[v]) {
-      t.side[v] = {*entered.side[v], 0, 0};
+      t.side[v] = {side, 0, 0};
     } else {
-      const L x = read(valueField(info.right, false, v), "side " + side_name);
-      t.side[v] = {x, displayRounding(x) + 2 * ulpOf(x), 0};
+      t.side[v] = {side, displayRounding(side) + 2 * ulpOf(side), 0};
     }
-    const std::string angle_name = "angle " + std::string(1, static_cast<char>('A' + v));
+    const L x = shown.angle[v];
     if (info.right && v == kC) {
-      t.angle[v] = {90, 0, 0};
+      t.angle[v] = {x, 0, 0};
     } else if (!info.right && entered.angle[v]) {
       // An entered angle is exact; only the degree factor's rounding (a few
       // parts in 10^9) reaches its sine.
-      const L x = *entered.angle[v];
       t.angle[v] = {x, 0, x * 1e-8L};
     } else {
-      const L x = read(shownAngleField(info, v), angle_name);
       // The radian factor lies 5.5E-8 below 180/pi.
       t.angle[v] = {x, displayRounding(x) + ulpOf(x), 0};
       t.angle[v].u = t.angle[v].rounding + std::fabs(x) * 1e-7L;
@@ -843,7 +704,7 @@ Shown readTriangle(const CaseInfo& info, const ColourRaster& r, const Values& en
       }
     }
   }
-  const L area = read(areaField(info.right), "area");
+  const L area = shown.area;
   t.area = {area, displayRounding(area) + 2 * ulpOf(area), 0};
   t.area.u = t.area.rounding;
   // A side found by the law of sines (or, in the right solver, from the
@@ -1087,8 +948,10 @@ Verdict judge(const CaseInfo& info, const std::vector<Slot>& slots, const CaseRu
     return v;
   }
   const ColourRaster& r = *run.at_prompt;
-  if (!showsPrompt(info.right, r)) v.problems += " the prompt is not on rows 6 and 7;";
-  v.shown = shownMessage(info.right, r);
+  if (!test::promptProblems(solverOf(info), r).empty()) {
+    v.problems += " the prompt is not on rows 6 and 7;";
+  }
+  v.shown = test::shownMessage(solverOf(info), r);
   Values entered;
   const Message expected = entryMessage(info, slots, entered);
   if (expected != Message::kNone) {

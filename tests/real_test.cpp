@@ -22,9 +22,26 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
 using test::errorOf;
 
+// A Wide holding a long double exactly (it must have at most 64 significant
+// bits), and the value of a Wide as a long double (exact where long double
+// has a significand of 64 bits or more, as on x86-64 and ARM64).
+Wide wide(long double x) {
+  if (x == 0) return Wide::fromParts(std::signbit(x), 0, 0);
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(x), &exponent);
+  const long double scaled = std::ldexp(fraction, 64);
+  EXPECT_EQ(scaled, std::floor(scaled)) << "more than 64 bits";
+  return Wide::fromParts(x < 0, exponent, static_cast<std::uint64_t>(scaled));
+}
+long double valueOf(Wide x) {
+  const long double magnitude =
+      std::ldexp(static_cast<long double>(x.significand()), x.exponent() - 64);
+  return x.negative() ? -magnitude : magnitude;
+}
+
 // The message that storing the formula's value raises, or "".
 std::string storeError(Wide formula) {
-  return errorOf([formula] { store(formula); });
+  return errorOf<ArithmeticError>([formula] { store(formula); });
 }
 
 std::uint32_t bitsOf(Real r) {
@@ -45,12 +62,12 @@ TEST(RealTest, EachFaultIsRaisedWithItsMessage) {
       {"1 / -0", one / Wide(-0.0f), "Division by zero"},
       {"0 / 0", zero / zero, "Overflow"},
       {"-0 / 0", Wide(-0.0f) / zero, "Overflow"},
-      {"beyond the wide range", Wide(0x1p16383L) * 2, "Overflow"},
-      {"beyond the wide range, negative", Wide(-0x1p16383L) - Wide(0x1p16383L), "Overflow"},
+      {"beyond the wide range", wide(0x1p16383L) * 2, "Overflow"},
+      {"beyond the wide range, negative", wide(-0x1p16383L) - wide(0x1p16383L), "Overflow"},
       {"sqrt(-1)", sqrt(minus_one), "Illegal function call"},
-      {"sqrt of a tiny negative", sqrt(Wide(-kDenormMin)), "Illegal function call"},
-      {"sin(2^63)", sin(Wide(0x1p63L)), "Illegal function call"},
-      {"cos(-2^63)", cos(Wide(-0x1p63L)), "Illegal function call"},
+      {"sqrt of a tiny negative", sqrt(wide(-kDenormMin)), "Illegal function call"},
+      {"sin(2^63)", sin(wide(0x1p63L)), "Illegal function call"},
+      {"cos(-2^63)", cos(wide(-0x1p63L)), "Illegal function call"},
       {"tan(1e30)", tan(Wide(1e30f)), "Illegal function call"},
       {"(-8)^(1/3)", pow(Wide(-8), Wide(1) / 3), "Illegal function call"},
       {"(-2)^0.5", pow(Wide(-2), Wide(0.5f)), "Illegal function call"},
@@ -61,31 +78,31 @@ TEST(RealTest, EachFaultIsRaisedWithItsMessage) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(storeError(c.formula), c.message) << c.what;
-    EXPECT_EQ(errorOf([&c] { exact(c.formula); }), c.message) << c.what;
+    EXPECT_EQ(errorOf<ArithmeticError>([&c] { exact(c.formula); }), c.message) << c.what;
   }
 }
 
 TEST(RealTest, OperationsNextToTheirFaultsSucceed) {
   EXPECT_EQ(storeError(sqrt(Wide(-0.0f))), "");
-  EXPECT_EQ(storeError(sin(Wide(0x1p63L - 1))), "");  // the largest wide value below 2^63
-  EXPECT_EQ(storeError(cos(Wide(-(0x1p63L - 1)))), "");
+  EXPECT_EQ(storeError(sin(wide(0x1p63L - 1))), "");  // the largest wide value below 2^63
+  EXPECT_EQ(storeError(cos(wide(-(0x1p63L - 1)))), "");
   EXPECT_EQ(store(pow(Wide(-8), Wide(3))).value(), -512.0f);
   EXPECT_EQ(store(pow(Wide(-2), Wide(-2))).value(), 0.25f);
   EXPECT_EQ(store(pow(Real(), Real())).value(), 1.0f);
   EXPECT_EQ(store(pow(Real(), Wide(2))).value(), 0.0f);
   EXPECT_EQ(store(pow(Wide(2), Wide(-20000))).value(), 0.0f);  // underflow is silent
   EXPECT_EQ(store(Real() / Wide(5)).value(), 0.0f);
-  EXPECT_EQ(store(atn(Wide(0x1p16000L))).value(), static_cast<float>(kPi / 2));
+  EXPECT_EQ(store(atn(wide(0x1p16000L))).value(), static_cast<float>(kPi / 2));
 }
 
 TEST(RealTest, StoreOverflowsFromTwoTo128MinusTwoTo103) {
-  EXPECT_EQ(storeError(Wide(kSingleOverflow)), "Overflow");
-  EXPECT_EQ(storeError(Wide(-kSingleOverflow)), "Overflow");
+  EXPECT_EQ(storeError(wide(kSingleOverflow)), "Overflow");
+  EXPECT_EQ(storeError(wide(-kSingleOverflow)), "Overflow");
   EXPECT_EQ(storeError(Wide(kFloatMax) * 2), "Overflow");
   // Just below, the value rounds to the largest finite single.
   const long double below = kSingleOverflow - 0x1p64L;
-  EXPECT_EQ(store(Wide(below)).value(), kFloatMax);
-  EXPECT_EQ(store(Wide(-below)).value(), -kFloatMax);
+  EXPECT_EQ(store(wide(below)).value(), kFloatMax);
+  EXPECT_EQ(store(wide(-below)).value(), -kFloatMax);
   EXPECT_EQ(store(Wide(kFloatMax)).value(), kFloatMax);
   // An intermediate value beyond single range is no fault.
   EXPECT_EQ(store(Wide(kFloatMax) * 4 / 8).value(), kFloatMax / 2);
@@ -128,7 +145,7 @@ TEST(RealTest, AFormulaIsRoundedOnlyAtTheStore) {
   // through a double, the 2^-60 is lost first and the tie goes to 1.
   const Wide sum = Wide(1.0f) + 0x1p-24f + 0x1p-60f;
   EXPECT_EQ(store(sum).value(), 1.0f + 0x1p-23f);
-  EXPECT_EQ(static_cast<float>(static_cast<double>(sum.value())), 1.0f);
+  EXPECT_EQ(static_cast<float>(static_cast<double>(valueOf(sum))), 1.0f);
   EXPECT_EQ(store(Wide(1.0f) + 0x1p-24f).value(), 1.0f);  // an exact tie goes to even
 }
 
@@ -138,10 +155,43 @@ TEST(RealTest, UnderflowGivesADenormalOrZeroSilently) {
   EXPECT_EQ(store(Wide(kDenormMin) * 1.5f).value(), 2 * kDenormMin);  // tie to even
   EXPECT_EQ(store(Wide(kDenormMin) * 2.5f).value(), 2 * kDenormMin);
   EXPECT_EQ(store(Wide(kDenormMin) * 0.5f).value(), 0.0f);
-  EXPECT_EQ(store(Wide(kDenormMin) * (0.5L + 0x1p-60L)).value(), kDenormMin);
+  EXPECT_EQ(store(Wide(kDenormMin) * wide(0.5L + 0x1p-60L)).value(), kDenormMin);
   EXPECT_EQ(store(Wide(kDenormMin) * 0.25f).value(), 0.0f);
-  EXPECT_TRUE(std::signbit(store(Wide(-kDenormMin) * 0.25f).value()));
-  EXPECT_EQ(store(Wide(0x1p-16000L) * Wide(0x1p-1000L)).value(), 0.0f);  // below the wide range
+  EXPECT_TRUE(std::signbit(store(wide(-kDenormMin) * 0.25f).value()));
+  EXPECT_EQ(store(wide(0x1p-16000L) * wide(0x1p-1000L)).value(), 0.0f);  // below the wide range
+}
+
+TEST(RealTest, TheWideFormatHasTheExtendedRangeAndItsSubnormals) {
+  const Wide smallest_normal = wide(0x1p-16382L);
+  const struct {
+    const char* what;
+    Wide formula;
+    long double expected;
+  } cases[] = {
+      {"smallest subnormal", smallest_normal * wide(0x1p-63L), 0x1p-16445L},
+      {"half of it, a tie, to zero", smallest_normal * wide(0x1p-64L), 0.0L},
+      {"just above half of it", smallest_normal * wide(0x1p-64L + 0x1p-100L), 0x1p-16445L},
+      // Among the subnormals fewer bits are kept: 2^-16383 + 2^-16446 is a
+      // tie between 2^-16383 and its successor, and goes to the even one.
+      {"tie among the subnormals",
+       wide(0x1p-16383L) + Wide::fromParts(false, -16445, std::uint64_t{1} << 63), 0x1p-16383L},
+      {"largest finite", wide(0x1p16383L) * wide(2 - 0x1p-63L), 0x1p16383L * (2 - 0x1p-63L)},
+      {"sqrt of a subnormal", sqrt(wide(0x1p-16444L)), 0x1p-8222L},
+  };
+  for (const auto& c : cases) EXPECT_EQ(valueOf(exact(c.formula).wide()), c.expected) << c.what;
+  // Half a unit above the largest finite value is a tie, which goes to the
+  // even neighbour 2^16384: beyond the range.
+  EXPECT_EQ(storeError(wide(0x1p16383L * (2 - 0x1p-63L)) + wide(0x1p16319L)), "Overflow");
+}
+
+TEST(RealTest, ExactValuesCompare) {
+  EXPECT_EQ(exact(Wide(-0.0f)), 0);
+  EXPECT_LT(exact(Wide(-2)), exact(Wide(-1)));
+  EXPECT_LT(exact(Wide(-1)), exact(wide(-0x1p-16445L)));
+  EXPECT_LT(exact(wide(0x1p-16445L)), exact(wide(0x1p-16444L)));
+  EXPECT_GT(exact(Wide(1) + wide(0x1p-63L)), 1);
+  EXPECT_EQ(exact(Wide(1) + wide(0x1p-64L)), 1);  // a tie, to even
+  EXPECT_GT(exact(Wide(3)), exact(Wide(2.5f)));
 }
 
 TEST(RealTest, WholeNumberRoundsHalfToEven) {
@@ -157,12 +207,12 @@ TEST(RealTest, WholeNumberRoundsHalfToEven) {
       {32767.4f, 32767},   {-32768.5f, -32768},
       {-32768.0f, -32768}, {Wide(1) / 3 * 3, 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(wholeNumber(c.x), c.expected) << c.x.value();
+  for (const auto& c : cases) EXPECT_EQ(wholeNumber(c.x), c.expected) << valueOf(c.x);
 
   for (const float x : {32767.5f, 32768.0f, -32768.51f, -32769.0f, 1e10f, -kFloatMax}) {
-    EXPECT_EQ(errorOf([x] { wholeNumber(x); }), "Overflow") << x;
+    EXPECT_EQ(errorOf<ArithmeticError>([x] { wholeNumber(x); }), "Overflow") << x;
   }
-  EXPECT_EQ(errorOf([] { wholeNumber(Wide(1) / 0); }), "Division by zero");
+  EXPECT_EQ(errorOf<ArithmeticError>([] { wholeNumber(Wide(1) / 0); }), "Division by zero");
 }
 
 TEST(RealTest, ConversionFactors) {

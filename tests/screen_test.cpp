@@ -321,6 +321,13 @@ TEST(ScreenLines, ClippedAtTheScreenEdges) {
   EXPECT_EQ(pixelsOf(s, 2).size(), 349u);
   s.drawLine(700, 0, 800, 10, 3);
   s.drawLine(0, -1, 639, -1, 3);
+  // Straight lines wholly above, below or beside the screen.
+  s.drawLine(5, 350, 5, 32767, 3);
+  s.drawLine(5, -32768, 5, -1, 3);
+  s.drawLine(-1, 0, -1, 349, 3);
+  s.drawLine(640, 0, 640, 349, 3);
+  s.drawLine(640, 10, 32767, 10, 3);
+  s.drawLine(-32768, 10, -1, 10, 3);
   EXPECT_EQ(pixelsOf(s, 3).size(), 0u);
   EXPECT_EQ(errorOf([&] { s.drawLine(0, 0, 40000, 0, 4); }), "Illegal function call");
   EXPECT_EQ(pixelsOf(s, 4).size(), 0u);

@@ -1,7 +1,6 @@
 #include "console/backends/clock.h"
 
 #include <cstdio>
-#include <ctime>
 
 namespace angulon {
 namespace {
@@ -54,8 +53,14 @@ std::optional<milliseconds> parseClockSetting(std::string_view text) {
   return milliseconds(civilMilliseconds(y, mo, d, h, mi, s, hh * 10));
 }
 
-milliseconds startingClock(const std::string& setting, std::string_view setting_name) {
-  if (setting.empty()) return localTimeNow();
+milliseconds clockTimeOf(const LocalTime& t) {
+  return milliseconds(
+      civilMilliseconds(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond));
+}
+
+milliseconds startingClock(const std::string& setting, std::string_view setting_name,
+                           const LocalTime& now) {
+  if (setting.empty()) return clockTimeOf(now);
   const auto start = parseClockSetting(setting);
   if (!start) {
     throw PlatformExit{2, "angulon: " + std::string(setting_name) +
@@ -65,17 +70,6 @@ milliseconds startingClock(const std::string& setting, std::string_view setting_
                               setting + "\""};
   }
   return *start;
-}
-
-milliseconds localTimeNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return milliseconds(civilMilliseconds(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                                        local.tm_hour, local.tm_min, local.tm_sec,
-                                        static_cast<int>(ms)));
 }
 
 WallClock wallClockAt(milliseconds since_epoch) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/backends/posix.h"
 #include "console/platform.h"
 
 namespace angulon {
@@ -21,13 +22,14 @@ namespace angulon {
 // else.
 std::optional<std::chrono::milliseconds> parseClockSetting(std::string_view text);
 
-// The clock's start: the setting's time, or the local date and time now
-// for an empty setting. A malformed setting throws PlatformExit (status 2)
-// with a message that names it as `setting_name`.
-std::chrono::milliseconds startingClock(const std::string& setting, std::string_view setting_name);
+// The time of a local date and time.
+std::chrono::milliseconds clockTimeOf(const LocalTime& local);
 
-// The local date and time now.
-std::chrono::milliseconds localTimeNow();
+// The clock's start: the setting's time, or `now` for an empty setting. A
+// malformed setting throws PlatformExit (status 2) with a message that names
+// it as `setting_name`.
+std::chrono::milliseconds startingClock(const std::string& setting, std::string_view setting_name,
+                                        const LocalTime& now);
 
 // The date and time the clock shows at a time. It runs from 0000-01-01
 // 00:00:00.00 to 9999-12-31 23:59:59.99 and then on from the start again.

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <memory>
 
 #include "console/backends/clock.h"
+#include "console/backends/posix.h"
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/png.h"
@@ -103,7 +103,7 @@ std::optional<long long> parseNumber(const std::string& text) {
 HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back)
     : script_(std::move(script)),
       give_back_(std::move(give_back)),
-      now_(startingClock(clock, "ANGULON_CLOCK")) {}
+      now_(startingClock(clock, "ANGULON_CLOCK", localTimeNow())) {}
 
 namespace {
 
@@ -327,9 +327,7 @@ void HeadlessPlatform::execProgram(const std::filesystem::path& file) {
   giveBack();
   // The virtual clock carries over to the next program.
   ::setenv("ANGULON_CLOCK", clockSetting().c_str(), 1);
-  std::fflush(nullptr);
-  char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
-  ::execv(file.c_str(), argv);
+  execProgramFile(file, Inherited::kAll);
 }
 
 }  // namespace angulon

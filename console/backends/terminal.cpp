@@ -12,13 +12,13 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "console/backends/posix.h"
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
 
@@ -187,10 +187,8 @@ class TerminalPlatform final : public Platform {
   std::optional<Key> waitKey(std::optional<milliseconds> timeout) override;
   void discardPendingKeys() override;
   void bell() override { write("\a"); }
-  milliseconds monotonicNow() override {
-    return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch());
-  }
-  WallClock wallNow() override;
+  milliseconds monotonicNow() override { return steadyNow(); }
+  WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { std::this_thread::sleep_for(duration); }
   void restoreTextScreen() override;
   void execProgram(const std::filesystem::path& file) override;
@@ -416,17 +414,6 @@ void TerminalPlatform::discardPendingKeys() {
   ::tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
-WallClock TerminalPlatform::wallNow() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  ::localtime_r(&seconds, &local);
-  const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-  return WallClock{
-      local.tm_year + 1900, local.tm_mon + 1,         local.tm_mday, local.tm_hour, local.tm_min,
-      local.tm_sec,         static_cast<int>(ms / 10)};
-}
-
 void TerminalPlatform::restoreTextScreen() {
   const TerminalSignalsBlocked blocked;
   restoreTerminal();
@@ -435,11 +422,7 @@ void TerminalPlatform::restoreTextScreen() {
 void TerminalPlatform::execProgram(const std::filesystem::path& file) {
   restoreTextScreen();
   // Nothing but the environment and the terminal passes to the next program.
-  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  }
-  char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
-  ::execv(file.c_str(), argv);
+  execProgramFile(file, Inherited::kStandardOnly);
 }
 
 }  // namespace

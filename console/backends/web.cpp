@@ -45,6 +45,21 @@ EM_JS(void, angulonWakeWaiter, (), {
 
 EM_JS(double, angulonNowMs, (), { return performance.now(); });
 
+// The browser's local date and time: year, month, day, hour, minute,
+// second and millisecond into `fields`.
+EM_JS(void, angulonLocalTime, (int* fields), {
+  var d = new Date();
+  var values = [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(),
+                d.getSeconds(), d.getMilliseconds()];
+  for (var i = 0; i < 7; ++i) HEAP32[(fields >> 2) + i] = values[i];
+});
+
+LocalTime browserLocalTime() {
+  int f[7];
+  angulonLocalTime(f);
+  return LocalTime{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+}
+
 EM_JS(void, angulonShowPixels, (const std::uint8_t* rgba, int length), {
   if (Module.angulonShow) Module.angulonShow(HEAPU8.subarray(rgba, rgba + length));
 });
@@ -68,7 +83,7 @@ WebPlatform* the_platform = nullptr;
 class WebPlatform : public Platform {
  public:
   explicit WebPlatform(const std::string& clock)
-      : set_clock_(!clock.empty()), clock_(startingClock(clock, "clock=")) {
+      : set_clock_(!clock.empty()), clock_(startingClock(clock, "clock=", browserLocalTime())) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
     the_platform = this;

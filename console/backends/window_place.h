@@ -11,6 +11,10 @@
 
 namespace angulon {
 
+// The environment variable that hands the window's place to the next
+// program, so that its window opens where this one was.
+inline constexpr const char* kWindowVariable = "ANGULON_WINDOW";
+
 // A window's place: the top left corner of its frame (where a window manager
 // puts a new window asked for at a given place), the size of its inside, and
 // whether it is full screen.

@@ -27,7 +27,12 @@ namespace angulon::fuzz {
 
 // For the checks: the fuzzer's coverage should come from the code under test,
 // not from the loops that check its results.
+// (The replay build without the fuzzer has no coverage to leave out.)
+#if defined(__clang__)
 #define FUZZ_ORACLE __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define FUZZ_ORACLE __attribute__((noinline))
+#endif
 
 // Whether n bytes are equal, compared without the fuzzer's memcmp hook
 // (which would trace every comparison of two screens).

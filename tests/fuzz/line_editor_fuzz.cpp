@@ -130,7 +130,7 @@ std::string keyItem(Input& in, std::uint8_t b, int& count) {
 
 // The screen after the line inputs: nothing but allowed glyphs in the text
 // colour. (The check itself is kept out of the fuzzer's coverage.)
-__attribute__((no_sanitize("coverage"))) void checkScreen(const Console& console) {
+FUZZ_ORACLE void checkScreen(const Console& console) {
   const auto colour = static_cast<std::uint8_t>(console.colour());
   const std::uint8_t* raster = console.raster().data();
   for (int row = 1; row <= kTextRows; ++row) {

@@ -14,46 +14,22 @@ set -uo pipefail
 export LC_ALL=C.UTF-8
 
 readonly name="terminal test"
-if (($# != 1)); then
-  echo "usage: $0 BIN_DIR" >&2
-  exit 2
-fi
-bin=$(cd "$1" && pwd) || exit 2
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+real_client_start angulon-terminal "$@"
+skip_without tmux
 
-if ! command -v tmux >/dev/null; then
-  echo "$name: SKIPPED: tmux is not installed (scripts/setup --tests installs it)"
-  exit 77
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/angulon-terminal-XXXXXX") || exit 1
 socket="angulon-real-client-$$"
 socket_path=""
 server_started=0
-keep_work=${ANGULON_TEST_KEEP:-0}
 
 tm() { tmux -u -L "$socket" "$@"; }
 
-cleanup() {
+stop_clients() {
   if ((server_started)); then
     tm kill-server 2>/dev/null
     [[ -n $socket_path && -S $socket_path ]] && rm -f "$socket_path"
   fi
-  if ((keep_work)); then
-    echo "$name: the captured screens are kept in $work" >&2
-  else
-    rm -rf "$work"
-  fi
 }
-trap cleanup EXIT
-trap 'echo "$name: interrupted" >&2; exit 1' INT TERM HUP
-
-fail() {
-  echo "$name: FAILED: $*" >&2
-  keep_work=1
-  exit 1
-}
-
-now_ms() { date +%s%3N; }
 
 capture() {
   tm capture-pane -p -t angulon >"$work/screen.txt" 2>/dev/null || return 1
@@ -137,7 +113,6 @@ mkfifo "$work/resume" || fail "cannot make a FIFO in $work"
 } >"$work/run.sh"
 chmod +x "$work/run.sh"
 
-started_ms=$(now_ms)
 tm -f "$work/tmux.conf" new-session -d -s angulon -x 80 -y 25 "$work/run.sh" ||
   fail "tmux could not start a session"
 server_started=1
@@ -294,6 +269,4 @@ capture || fail "the pane cannot be read after the end"
 grep -q '[^[:space:]]' "$work/screen.txt" &&
   fail "the pane is not clear after the end:"$'\n'"$(cat "$work/screen.txt")"
 
-elapsed_ms=$(($(now_ms) - started_ms))
-echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"
-exit 0
+real_client_passed

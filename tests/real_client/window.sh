@@ -14,18 +14,9 @@ set -uo pipefail
 export LC_ALL=C
 
 readonly name="window test"
-if (($# != 1)); then
-  echo "usage: $0 BIN_DIR" >&2
-  exit 2
-fi
-bin=$(cd "$1" && pwd) || exit 2
-
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$name: SKIPPED: $tool is not installed (scripts/setup --tests installs it)"
-    exit 77
-  fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+real_client_start angulon-window "$@"
+skip_without Xvfb xdotool
 for tool in convert identify import; do
   if ! command -v "$tool" >/dev/null; then
     echo "$name: FAILED: ImageMagick's $tool is missing (scripts/setup --tests installs it)" >&2
@@ -33,12 +24,10 @@ for tool in convert identify import; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/angulon-window-XXXXXX") || exit 1
 xvfb_pid=""
 program_pid=""
-keep_work=${ANGULON_TEST_KEEP:-0}
 
-cleanup() {
+stop_clients() {
   if [[ -n $program_pid ]] && kill -0 "$program_pid" 2>/dev/null; then
     kill "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
@@ -47,22 +36,7 @@ cleanup() {
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
   fi
-  if ((keep_work)); then
-    echo "$name: the pictures are kept in $work" >&2
-  else
-    rm -rf "$work"
-  fi
 }
-trap cleanup EXIT
-trap 'echo "$name: interrupted" >&2; exit 1' INT TERM HUP
-
-fail() {
-  echo "$name: FAILED: $*" >&2
-  keep_work=1
-  exit 1
-}
-
-now_ms() { date +%s%3N; }
 
 # --- The X server --------------------------------------------------------
 
@@ -244,7 +218,6 @@ typed_keys=("" "x" "1" "1" "3 Return 4 Return" "N Return" "Escape")
 # missed is told by the end of the program.
 limits_ms=(15000 10000 10000 10000 10000 10000 5000)
 
-started_ms=$(now_ms)
 script=""
 for i in "${!steps[@]}"; do
   script+="${script_keys[i]}{Shot $work/ref-${steps[i]}.png}"
@@ -306,6 +279,4 @@ program_pid=""
 [[ -s $work/stderr ]] && fail "the program wrote to standard error: $(cat "$work/stderr")"
 [[ -n $(find_window) ]] && fail "a window is still open after the program ended"
 
-elapsed_ms=$(($(now_ms) - started_ms))
-echo "$name: passed in $((elapsed_ms / 1000)).$((elapsed_ms % 1000 / 100)) s"
-exit 0
+real_client_passed

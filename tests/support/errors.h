@@ -1,18 +1,25 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 #include "console/error.h"
 
 namespace angulon::test {
 
-// The message of the BasicError that f raises, or "" when it returns.
-inline std::string errorOf(const std::function<void()>& f) {
+// The message of the error that f raises when it is exactly of type E; ""
+// when f returns. An error of another type (a BasicError where an
+// ArithmeticError was due, or the other way round) gives its type's name
+// and message instead, so that a comparison with the expected message fails.
+template <class E = BasicError>
+std::string errorOf(const std::function<void()>& f) {
   try {
     f();
-  } catch (const BasicError& e) {
-    return e.what();
+  } catch (const std::exception& e) {
+    if (typeid(e) == typeid(E)) return e.what();
+    return std::string("an error of type ") + typeid(e).name() + ": " + e.what();
   }
   return "";
 }

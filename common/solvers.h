@@ -1,31 +1,33 @@
 #pragma once
 
-// Screen pieces that several programs of the package draw alike, and the
-// solvers' rule that leads to one of them.
+// What the two solvers share beyond the screens of every program: their
+// farewell screen, the range message and the rule that leads to it.
 
 #include <initializer_list>
 
 #include "console/console.h"
+#include "console/error.h"
 #include "console/real.h"
 
 namespace angulon {
 
-// The three nested frame boxes of the menus and result screens.
-void drawFrame(Console& c);
-
-// DATE and TIME with the current date and time.
-void printDateAndTime(Console& c);
-
-// The start of every error screen: clear, beep, a light red screen with a
-// black inner area. The fill reaches one pixel past the screen's edge and is
-// clipped there.
-void drawErrorFrame(Console& c);
-
-// The farewell screen's boxes on a filled background.
-void drawFarewellFrame(Console& c, int background_colour);
+// The solvers' farewell screen, the same in both.
+void showSolverFarewell(Console& c);
 
 // The solvers' message for an entry or result beyond the range of a real.
 void showRangeError(Console& c);
+
+// Runs a case on its result screen: a value beyond the range of a real, an
+// entry or a result, ends the case with the range message, not the program
+// with the error report.
+template <class Solve>
+void solveInRange(Console& c, Solve&& solve) {
+  try {
+    solve();
+  } catch (const ArithmeticError&) {
+    showRangeError(c);
+  }
+}
 
 // The solvers' one rule for results that the precision of a real has lost,
 // applied to a case's values once its own refusals are behind it and before

@@ -1,0 +1,65 @@
+#include "console/backends/posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace angulon {
+namespace {
+
+using std::chrono::milliseconds;
+
+// The highest descriptor marked one by one when neither the kernel's call
+// nor the list of open descriptors in /proc is available.
+constexpr int kCountedDescriptors = 1024;
+
+// Marks every descriptor above standard error close-on-exec.
+void closeOnExecAboveStandard() {
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  if (DIR* fds = ::opendir("/proc/self/fd")) {
+    const int own = ::dirfd(fds);
+    while (const dirent* entry = ::readdir(fds)) {
+      const int fd = std::atoi(entry->d_name);
+      if (fd > 2 && fd != own) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    ::closedir(fds);
+    return;
+  }
+  for (int fd = 3; fd < kCountedDescriptors; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+}  // namespace
+
+milliseconds steadyNow() {
+  return std::chrono::duration_cast<milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
+LocalTime localTimeNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
+                   local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
+}
+
+WallClock wallClockNow() {
+  const LocalTime t = localTimeNow();
+  return WallClock{t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond / 10};
+}
+
+void execProgramFile(const std::filesystem::path& file, Inherited inherited) {
+  if (inherited == Inherited::kStandardOnly) closeOnExecAboveStandard();
+  std::fflush(nullptr);
+  char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
+  ::execv(file.c_str(), argv);
+}
+
+}  // namespace angulon
