@@ -49,8 +49,10 @@ EM_JS(double, angulonNowMs, (), { return performance.now(); });
 // second and millisecond into `fields`.
 EM_JS(void, angulonLocalTime, (int* fields), {
   var d = new Date();
-  var values = [d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(),
-                d.getSeconds(), d.getMilliseconds()];
+  var values = [
+    d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds(),
+    d.getMilliseconds()
+  ];
   for (var i = 0; i < 7; ++i) HEAP32[(fields >> 2) + i] = values[i];
 });
 
