@@ -1,14 +1,9 @@
 #include "console/console.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "console/error.h"
-#include "console/program_file.h"
 
 namespace angulon {
 namespace {
@@ -30,53 +25,24 @@ char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
+// The report's message for a program file that cannot be started.
+const char* faultMessage(ProgramFileFault fault) {
+  switch (fault) {
+    case ProgramFileFault::kAccessDenied:
+      return message::kPathFileAccessError;
+    case ProgramFileFault::kTooManyFiles:
+      return message::kTooManyFiles;
+    case ProgramFileFault::kNotFound:
+    case ProgramFileFault::kNone:
+      break;
   }
-  return true;
-}
-
-// The report's message for a file or folder that could not be opened.
-const char* openFailure(int error) {
-  if (error == EACCES || error == EPERM) return message::kPathFileAccessError;
-  if (error == EMFILE || error == ENFILE) return message::kTooManyFiles;
   return message::kFileNotFound;
-}
-
-// The entry of `folder` named `name`. The exact name as written is tried
-// first, without listing the folder, so that a folder that can be searched
-// but not read serves. Only without an exact entry does a name that differs
-// in the letter case of a-z count; of several such names the first in the
-// byte order of names is taken (upper-case letters come before lower-case
-// ones), so that the choice never depends on the order of the listing. A
-// folder that cannot be searched or read raises the error of its cause.
-std::optional<std::filesystem::path> findEntry(const std::filesystem::path& folder,
-                                               std::string_view name, const SourcePlace& where) {
-  const std::filesystem::path exact = folder / name;
-  struct stat status;
-  if (::lstat(exact.c_str(), &status) == 0) return exact;
-  if (errno == EACCES) throw BasicError(message::kPathFileAccessError, where);
-  if (errno != ENOENT) return std::nullopt;
-  std::error_code ec;
-  std::filesystem::directory_iterator entries(folder, ec);
-  if (ec) throw BasicError(openFailure(ec.value()), where);
-  std::optional<std::string> chosen;
-  for (const auto& entry : entries) {
-    std::string entry_name = entry.path().filename().string();
-    if (equalsIgnoringCase(entry_name, name) && (!chosen || entry_name < *chosen)) {
-      chosen = std::move(entry_name);
-    }
-  }
-  if (!chosen) return std::nullopt;
-  return folder / *chosen;
 }
 
 }  // namespace
 
 std::string charText(int code, SourcePlace where) {
-  if (code < 0 || code > 255) throw BasicError(message::kIllegalFunctionCall, where);
+  if (code < 0 || code > 255) throw ReportedError(message::kIllegalFunctionCall, where);
   return std::string(1, static_cast<char>(code));
 }
 
@@ -87,18 +53,18 @@ std::string upperCase(std::string_view text) {
 }
 
 Console::Console(Platform& platform, std::filesystem::path program_folder)
-    : Screen([&platform] { platform.bell(); }),
-      platform_(platform),
+    : platform_(platform),
+      screen_([&platform] { platform.bell(); }),
       program_folder_(std::move(program_folder)) {}
 
 std::optional<Key> Console::waitForKey(std::optional<std::chrono::milliseconds> timeout) {
-  platform_.present(*this);
+  platform_.present(screen_);
   return platform_.waitKey(timeout);
 }
 
 std::string Console::pollKey() {
   if (buffer_.empty()) {
-    const bool idle = idle_since_ && *idle_since_ == generation();
+    const bool idle = idle_since_ && *idle_since_ == screen_.generation();
     std::optional<std::chrono::milliseconds> timeout;
     if (!idle) timeout = std::chrono::milliseconds(0);
     if (auto key = waitForKey(timeout); key && key->kind != Key::Kind::kModifier) {
@@ -106,7 +72,7 @@ std::string Console::pollKey() {
     }
   }
   if (buffer_.empty()) {
-    idle_since_ = generation();
+    idle_since_ = screen_.generation();
     return "";
   }
   idle_since_.reset();
@@ -132,7 +98,7 @@ void Console::discardKeys() {
 }
 
 std::string Console::readKeys(int count, SourcePlace where) {
-  if (count < 0) throw BasicError(message::kIllegalFunctionCall, where);
+  if (count < 0) throw ReportedError(message::kIllegalFunctionCall, where);
   std::string keys;
   while (static_cast<int>(keys.size()) < count) {
     const Key key = nextKey();
@@ -202,43 +168,30 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
   for (char c : full) {
     const auto code = static_cast<unsigned char>(c);
     if (code < 32 || std::string_view("*?\"+,:;<=>[]|").find(c) != std::string_view::npos) {
-      throw BasicError(message::kBadFileName, where);
+      throw ReportedError(message::kBadFileName, where);
     }
   }
   // The package's programs stand together in one folder; a name is looked up
   // there, part by part, never in the current directory. Without a known
   // folder nothing is found.
   const bool from_root = full.front() == '/' || full.front() == '\\';
-  if (!from_root && !program_folder_.is_absolute()) throw BasicError(message::kFileNotFound, where);
-  std::filesystem::path file = from_root ? std::filesystem::path("/") : program_folder_;
+  if (!from_root && !program_folder_.is_absolute()) {
+    throw ReportedError(message::kFileNotFound, where);
+  }
+  std::vector<std::string> parts;
   std::size_t begin = 0;
   while (begin <= full.size()) {
     std::size_t end = full.find_first_of("/\\", begin);
     if (end == std::string::npos) end = full.size();
-    const std::string part = full.substr(begin, end - begin);
-    if (!part.empty()) {
-      auto found = findEntry(file, part, where);
-      if (!found) throw BasicError(message::kFileNotFound, where);
-      file = *found;
-    }
+    if (end > begin) parts.push_back(full.substr(begin, end - begin));
     begin = end + 1;
   }
-  // The type first: opening a FIFO or a device could wait or act. Only a
-  // regular file can be a program.
-  struct stat status;
-  if (::stat(file.c_str(), &status) != 0) throw BasicError(openFailure(errno), where);
-  if (!S_ISREG(status.st_mode)) throw BasicError(message::kFileNotFound, where);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw BasicError(openFailure(errno), where);
-  struct stat opened;
-  const bool regular = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
   // A file that cannot be started is refused here, while this program's
   // screen still stands, rather than after it has ended.
-  const bool runnable = regular && ::access(file.c_str(), X_OK) == 0 && beginsLikeAProgram(fd);
-  ::close(fd);
-  if (!regular) throw BasicError(message::kFileNotFound, where);
-  if (!runnable) throw BasicError(message::kPathFileAccessError, where);
-  throw ProgramEnd{file};
+  const ProgramFileSearch found =
+      platform_.findProgramFile(from_root ? std::filesystem::path("/") : program_folder_, parts);
+  if (found.fault != ProgramFileFault::kNone) throw ReportedError(faultMessage(found.fault), where);
+  throw ProgramEnd{found.file};
 }
 
 void Console::endProgram() {

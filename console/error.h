@@ -67,11 +67,11 @@ struct ReportPlace {
 
 namespace angulon {
 
-// An unrecoverable error of a running program: the console's error report
+// The fault that ends a running program with the error report: the report
 // shows its message and an address derived from the place that raised it.
-class BasicError : public std::runtime_error {
+class ReportedError : public std::runtime_error {
  public:
-  explicit BasicError(const std::string& message, SourcePlace where = SourcePlace::current())
+  explicit ReportedError(const std::string& message, SourcePlace where = SourcePlace::current())
       : std::runtime_error(message), where_(where) {}
 
   const SourcePlace& where() const { return where_; }
@@ -80,11 +80,12 @@ class BasicError : public std::runtime_error {
   SourcePlace where_;
 };
 
-// An arithmetic fault of a formula or of a typed number that is too large:
-// "Division by zero", "Overflow", "Illegal function call" from a value.
-class ArithmeticError : public BasicError {
+// A reported fault of arithmetic, in a formula or a typed number that is too
+// large: "Division by zero", "Overflow", "Illegal function call" from a
+// value.
+class ArithmeticError : public ReportedError {
  public:
-  using BasicError::BasicError;
+  using ReportedError::ReportedError;
 };
 
 // The message texts of the error report.

@@ -178,8 +178,9 @@ struct CellPosition {
 // cells (and the place where the entry begins) move up with it.
 class LineEditor {
  public:
-  explicit LineEditor(Console& console)
-      : console_(console), origin_{console.row(), console.column()} {}
+  // Keys come from the console; the echo goes to its screen.
+  LineEditor(Console& console, Screen& screen)
+      : console_(console), screen_(screen), origin_{screen.row(), screen.column()} {}
 
   std::string edit() {
     for (;;) {
@@ -191,7 +192,7 @@ class LineEditor {
           type(static_cast<char>(key.code));
           break;
         case Action::kEnter:
-          console_.setCursor(editPosition().row, editPosition().column);
+          screen_.setCursor(editPosition().row, editPosition().column);
           return entry_;
         case Action::kBackspace:
           if (position_ > 0) {
@@ -247,13 +248,13 @@ class LineEditor {
         case Action::kBreak:
           // The break report continues right after the entry.
           position_ = entry_.size();
-          console_.setCursor(editPosition().row, editPosition().column);
+          screen_.setCursor(editPosition().row, editPosition().column);
           throw BreakRequest{};
         case Action::kEndInsert:
         case Action::kIgnore:
           break;
         case Action::kBeep:
-          console_.beep();
+          screen_.beep();
           break;
       }
     }
@@ -266,7 +267,7 @@ class LineEditor {
     const std::optional<CellPosition> cell = cursorCell();
     const std::uint8_t shape = insert_ ? kInsertCursor : kOverwriteCursor;
     auto toggle = [&] {
-      if (cell) console_.xorCell(cell->row, cell->column, shape, console_.colour());
+      if (cell) screen_.xorCell(cell->row, cell->column, shape, screen_.colour());
     };
     toggle();
     try {
@@ -284,7 +285,7 @@ class LineEditor {
   bool type(char c) {
     const bool lengthens = insert_ || position_ == entry_.size();
     if (lengthens && entry_.size() >= kLongestEntry) {
-      console_.beep();
+      screen_.beep();
       return false;
     }
     if (insert_) {
@@ -334,15 +335,15 @@ class LineEditor {
   // cells that a shortening has freed.
   void rewriteFrom(std::size_t from) {
     const CellPosition start = after(from);
-    console_.setCursor(start.row, start.column);
+    screen_.setCursor(start.row, start.column);
     for (std::size_t i = from; i < entry_.size(); ++i) {
       // A character in the pending-wrap column on the bottom row of the
       // viewport (or on row 25) makes the writing scroll the viewport.
-      if (console_.column() == kPendingWrapColumn && console_.row() >= kViewportBottom) {
+      if (screen_.column() == kPendingWrapColumn && screen_.row() >= kViewportBottom) {
         scrolled();
       }
-      console_.writeText(std::string_view(&entry_[i], 1));
-      const CellPosition painted{console_.row(), console_.column() - 1};
+      screen_.writeText(std::string_view(&entry_[i], 1));
+      const CellPosition painted{screen_.row(), screen_.column() - 1};
       if (i < cells_.size()) {
         cells_[i] = painted;
       } else {
@@ -350,7 +351,7 @@ class LineEditor {
       }
     }
     for (std::size_t i = entry_.size(); i < cells_.size(); ++i) {
-      console_.paintCell(cells_[i].row, cells_[i].column, ' ', console_.colour());
+      screen_.paintCell(cells_[i].row, cells_[i].column, ' ', screen_.colour());
     }
     cells_.resize(entry_.size());
   }
@@ -365,6 +366,7 @@ class LineEditor {
   }
 
   Console& console_;
+  Screen& screen_;
   std::string entry_;
   std::size_t position_ = 0;
   bool insert_ = false;
@@ -383,7 +385,7 @@ void askAgain(Screen& screen) {
 }  // namespace
 
 std::string Console::editLine() {
-  return LineEditor(*this).edit();
+  return LineEditor(*this, screen_).edit();
 }
 
 // After Enter the cursor stands on the row below the entry. A text entry
@@ -394,12 +396,12 @@ std::string Console::editLine() {
 //   + 3           Prompt? (the next entry)
 std::string Console::inputLine(std::string_view prompt) {
   for (;;) {
-    writeText(prompt);
-    writeText("? ");
+    screen_.writeText(prompt);
+    screen_.writeText("? ");
     const std::string entry = editLine();
-    newLine();
+    screen_.newLine();
     if (auto text = parseTextEntry(entry)) return *text;
-    askAgain(*this);
+    askAgain(screen_);
   }
 }
 
@@ -413,26 +415,26 @@ std::string Console::inputLine(std::string_view prompt) {
 // Other entries that are not a number repeat as for a text.
 float Console::inputNumber(std::string_view prompt) {
   for (;;) {
-    writeText(prompt);
-    writeText("? ");
+    screen_.writeText(prompt);
+    screen_.writeText("? ");
     const std::string entry = editLine();
-    newLine();
+    screen_.newLine();
     const NumberEntry number = parseNumberEntry(entry);
     switch (number.status) {
       case NumberEntry::Status::kFits:
         return number.value;
       case NumberEntry::Status::kOverflow:
-        newLine();
-        writeText(message::kOverflow);
+        screen_.newLine();
+        screen_.writeText(message::kOverflow);
         break;
       case NumberEntry::Status::kTypeMismatch:
-        newLine();
-        writeText(message::kTypeMismatch);
+        screen_.newLine();
+        screen_.writeText(message::kTypeMismatch);
         break;
       case NumberEntry::Status::kRedo:
         break;
     }
-    askAgain(*this);
+    askAgain(screen_);
   }
 }
 

@@ -8,8 +8,8 @@
 //   - present() is called with the screen whenever the console is about to
 //     look for a key (waitKey); a back end may skip presenting a screen whose
 //     generation it has shown already.
-//   - waitKey() may be called any number of times; bell(), the clocks and
-//     sleepFor() at any time.
+//   - waitKey() may be called any number of times; bell(), the clocks,
+//     sleepFor() and findProgramFile() at any time.
 //   - restoreTextScreen() is called once when the program ends, before the
 //     process exits or execProgram() replaces it; nothing else follows it
 //     except execProgram().
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "console/keys.h"
@@ -42,6 +43,21 @@ struct InputExhausted {};
 struct PlatformExit {
   int status;
   std::string message;
+};
+
+// Why no program file can be started from a name.
+enum class ProgramFileFault {
+  kNone,
+  kNotFound,      // no entry of that name, or one that is no regular file
+  kAccessDenied,  // a folder or the file may not be searched, read or run, or
+                  // the file is no program this system starts
+  kTooManyFiles,  // no file handle was left to look with
+};
+
+// What the search for a program file found: the file, or the fault.
+struct ProgramFileSearch {
+  std::filesystem::path file;
+  ProgramFileFault fault = ProgramFileFault::kNone;
 };
 
 class Platform {
@@ -69,6 +85,13 @@ class Platform {
 
   // Returns the display to the text state the package was started in.
   virtual void restoreTextScreen() = 0;
+
+  // The program file reached from `folder` through the folders and the file
+  // named by `parts`, in order, each matched by its exact name or else by a
+  // name that differs in the letter case of a-z; found only when it is a
+  // regular file that begins like a program this system starts.
+  virtual ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                            std::span<const std::string> parts) = 0;
 
   // Replaces this process by the program file, handing over what the next
   // program needs of the platform (clock, window place). Returns only when

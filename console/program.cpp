@@ -13,45 +13,35 @@ namespace {
 // whole screen up.
 class ReportWriter {
  public:
-  explicit ReportWriter(Console& console) : console_(console) {}
+  explicit ReportWriter(Screen& screen) : screen_(screen) {}
 
   // Continues on the cursor's row after what stands there.
   void write(std::string_view text) {
     for (char c : text) {
       if (column_ > kTextColumns) nextRow();
-      console_.paintCell(row_, column_, static_cast<std::uint8_t>(c), kReportColour);
+      screen_.paintCell(row_, column_, static_cast<std::uint8_t>(c), kReportColour);
       ++column_;
     }
   }
   void nextRow() {
     column_ = 1;
     if (row_ == kTextRows) {
-      console_.scrollWholeScreen();
+      screen_.scrollWholeScreen();
     } else {
       ++row_;
     }
   }
   void startAtCursor() {
-    row_ = console_.row();
-    column_ = std::min(console_.column(), kTextColumns + 1);
+    row_ = screen_.row();
+    column_ = std::min(screen_.column(), kTextColumns + 1);
   }
 
  private:
   static constexpr int kReportColour = 7;
-  Console& console_;
+  Screen& screen_;
   int row_ = 1;
   int column_ = 1;
 };
-
-void waitForReportKey(Console& console) {
-  console.platform().sleepFor(std::chrono::milliseconds(250));
-  console.discardKeys();
-  try {
-    console.nextKey();
-  } catch (const InputExhausted&) {
-    // A script that has run out answers the report.
-  }
-}
 
 }  // namespace
 
@@ -79,7 +69,18 @@ ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
 
 ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
                             const ProgramBody& body) {
-  Platform& platform = console.platform();
+  Platform& platform = console.platform_;
+  Screen& screen = console.screen_;
+  // After a short delay only a key pressed from then on answers a report.
+  auto wait_for_report_key = [&] {
+    platform.sleepFor(std::chrono::milliseconds(250));
+    console.discardKeys();
+    try {
+      console.nextKey();
+    } catch (const InputExhausted&) {
+      // A script that has run out answers the report.
+    }
+  };
   ProgramOutcome outcome;
   std::string message;
   // Set once a report is on screen: its status stands however the report
@@ -90,8 +91,8 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
       body(console);
     } catch (const ProgramEnd& end) {
       outcome.next = end.next;
-    } catch (const BasicError& error) {
-      ReportWriter report(console);
+    } catch (const ReportedError& error) {
+      ReportWriter report(screen);
       report.startAtCursor();
       report.nextRow();
       report.write(std::string(error.what()) + " in module " + std::string(module_name) +
@@ -101,18 +102,18 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
       report.write("Hit any key to return to system");
       outcome.status = kStatusError;
       reported = true;
-      waitForReportKey(console);
+      wait_for_report_key();
     } catch (const BreakRequest&) {
       // Line input has put the cursor right after the entry.
       console.discardKeys();
-      ReportWriter report(console);
+      ReportWriter report(screen);
       report.startAtCursor();
       report.write("*Break*");
       report.nextRow();
       report.write("Hit any key to return to system");
       outcome.status = kStatusBreak;
       reported = true;
-      waitForReportKey(console);
+      wait_for_report_key();
     }
   } catch (const InputExhausted&) {
     outcome = {kStatusInputExhausted, {}};

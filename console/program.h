@@ -29,8 +29,6 @@ inline constexpr int kStatusCannotStart = 2;
 inline constexpr int kStatusBreak = 130;
 inline constexpr int kStatusInputExhausted = 3;
 
-using ProgramBody = std::function<void(Console&)>;
-
 // Runs the body to its end on the console, with the reports.
 ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
                             const ProgramBody& body);
@@ -43,9 +41,5 @@ ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
 // The report's address of a place in the source: four hexadecimal digits, a
 // colon and four more, the same for the same place in every build.
 std::string reportAddress(const SourcePlace& where);
-
-// The main function of a program file: answers --help and --version, picks
-// the back end, runs the body, then exits or starts the next program file.
-int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body);
 
 }  // namespace angulon

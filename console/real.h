@@ -7,7 +7,7 @@
 // precision exactly once, by `store`. Arithmetic faults do not throw where
 // they happen: the faulting operation marks its result, the mark travels
 // through the rest of the formula, and the `store` (or `exact`) that ends the
-// formula raises the first fault as a BasicError carrying the store's place.
+// formula raises the first fault as a ReportedError carrying the store's place.
 //
 //   c = store(sqrt(pow2(a) + pow2(b)));
 

@@ -21,7 +21,7 @@ constexpr bool isInt16(int v) {
 
 void requireCoordinates(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
   if (!isInt16(x1) || !isInt16(y1) || !isInt16(x2) || !isInt16(y2) || colour < 0 || colour > 15) {
-    throw BasicError(message::kIllegalFunctionCall, where);
+    throw ReportedError(message::kIllegalFunctionCall, where);
   }
 }
 
@@ -193,7 +193,7 @@ void Screen::locate(int row, int column, std::optional<int> visible, std::option
                    (visible && *visible != 0 && *visible != 1) ||
                    (start && (*start < 0 || *start > 31)) || (stop && (*stop < 0 || *stop > 31)) ||
                    (stop && !start);
-  if (bad) throw BasicError(message::kIllegalFunctionCall, where);
+  if (bad) throw ReportedError(message::kIllegalFunctionCall, where);
   row_ = row;
   column_ = column;
   if (visible) cursor_visible_ = *visible;
@@ -205,7 +205,7 @@ void Screen::locate(int row, int column, std::optional<int> visible, std::option
 
 void Screen::setColour(int foreground, std::optional<int> background, SourcePlace where) {
   if (foreground < 0 || foreground > 15 || (background && (*background < 0 || *background > 63))) {
-    throw BasicError(message::kIllegalFunctionCall, where);
+    throw ReportedError(message::kIllegalFunctionCall, where);
   }
   colour_ = foreground;
   if (background) {
@@ -216,7 +216,7 @@ void Screen::setColour(int foreground, std::optional<int> background, SourcePlac
 
 void Screen::setCursor(int row, int column, SourcePlace where) {
   if (row < 1 || row > kTextRows || column < 1 || column > kPendingWrapColumn) {
-    throw BasicError(message::kIllegalFunctionCall, where);
+    throw ReportedError(message::kIllegalFunctionCall, where);
   }
   row_ = row;
   column_ = column;
@@ -224,7 +224,7 @@ void Screen::setCursor(int row, int column, SourcePlace where) {
 
 std::uint8_t Screen::pixel(int x, int y, SourcePlace where) const {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) {
-    throw BasicError(message::kIllegalFunctionCall, where);
+    throw ReportedError(message::kIllegalFunctionCall, where);
   }
   return raster_[y * kScreenWidth + x];
 }
@@ -232,7 +232,7 @@ std::uint8_t Screen::pixel(int x, int y, SourcePlace where) const {
 std::uint8_t* Screen::cellPixels(int row, int column, int colour, const SourcePlace& where) {
   if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns || colour < 0 ||
       colour > 15) {
-    throw BasicError(message::kIllegalFunctionCall, where);
+    throw ReportedError(message::kIllegalFunctionCall, where);
   }
   return &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
 }

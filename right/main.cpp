@@ -1,4 +1,4 @@
-#include "console/program.h"
+#include "console/backends/program_main.h"
 #include "right/hypsolve.h"
 
 int main(int argc, char** argv) {

@@ -251,7 +251,7 @@ TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
   c.printLine("shot one");
   while (c.pollKey().empty()) {
   }
-  const Raster shown_first = c.raster();
+  const Raster shown_first = c.screen().raster();
   // Colour number 0 shown as blue: the shot goes through the palette.
   c.setColour(14, 1);
   c.locate(3, 3);
@@ -259,7 +259,7 @@ TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
   while (c.pollKey().empty()) {
   }
 
-  const Raster shown_second = c.raster();
+  const Raster shown_second = c.screen().raster();
 
   const test::ColourRaster one = test::readShot(first);
   EXPECT_TRUE(std::equal(shown_first.begin(), shown_first.end(), one.pixels.begin()));
@@ -350,7 +350,7 @@ TEST(KeyScript, UsedUpAtAKeyReadEndsWithStatus3) {
          c.endProgram();
        },
        0},
-      {"error report", "", [](Console&) { throw BasicError("Overflow"); }, 1},
+      {"error report", "", [](Console&) { throw ReportedError("Overflow"); }, 1},
       {"break report", "", [](Console&) { throw BreakRequest{}; }, 130},
   };
   for (const auto& c : cases) {

@@ -28,7 +28,7 @@ std::vector<std::string> rowsOf(const ColourRaster& raster) {
   return rows;
 }
 std::vector<std::string> rowsOf(const ScriptRun& run) {
-  return rowsOf(test::rasterOf(*run.console));
+  return rowsOf(test::rasterOf(run.screen()));
 }
 
 // `length` cells from a position, continuing on the following rows, as
@@ -70,8 +70,8 @@ LineRun lineInput(const std::string& keys, int row = 5, int column = 1,
         c.setColour(colour);
         c.locate(row, column);
         r.got = c.inputLine(prompt);
-        r.row_after = c.row();
-        r.column_after = c.column();
+        r.row_after = c.screen().row();
+        r.column_after = c.screen().column();
       },
       keys);
   return r;
@@ -93,7 +93,7 @@ TEST(InputLineTest, ReturnsTheTypedText) {
     EXPECT_EQ(r.run.platform->bells(), 0);
     // The prompt and the mark, then the echo; the cursor ends on the next
     // row.
-    EXPECT_EQ(test::textAt(*r.run.console, 5, 1, 15), "         Name? ");
+    EXPECT_EQ(test::textAt(r.run.screen(), 5, 1, 15), "         Name? ");
     EXPECT_EQ(r.row_after, 6);
     EXPECT_EQ(r.column_after, 1);
     EXPECT_EQ(rowsOf(r.run)[7], "");
@@ -142,7 +142,7 @@ TEST(InputLineTest, AskingAgainAtTheBottomScrolls) {
   EXPECT_EQ(rows[23], "? ok");
   EXPECT_EQ(rows[24], "");
   EXPECT_EQ(rows[25], "row 25");
-  EXPECT_EQ(run.console->row(), 24);
+  EXPECT_EQ(run.screen().row(), 24);
 }
 
 TEST(InputNumberTest, ReadsTheNumberOrAsksAgain) {
@@ -182,7 +182,7 @@ TEST(InputNumberTest, ReadsTheNumberOrAsksAgain) {
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       EXPECT_EQ(rows[5 + i], c.rows[i]) << "row " << 5 + i;
     }
-    EXPECT_EQ(run.console->row(), 5 + static_cast<int>(c.rows.size()) - 1);
+    EXPECT_EQ(run.screen().row(), 5 + static_cast<int>(c.rows.size()) - 1);
   }
 }
 
@@ -272,7 +272,7 @@ TEST(LineEditorTest, EditingKeys) {
     SCOPED_TRACE(c.keys.substr(0, 80));
     const LineRun r = lineInput(c.keys + "{Enter}");
     EXPECT_EQ(r.run.outcome.status, 0);
-    EXPECT_EQ(cellsFrom(test::rasterOf(*r.run.console), 5, 1, 4 * kTextColumns),
+    EXPECT_EQ(cellsFrom(test::rasterOf(r.run.screen()), 5, 1, 4 * kTextColumns),
               shown("? " + c.entry, 4 * kTextColumns));
     const std::size_t first = c.entry.find_first_not_of(' ');
     const std::size_t last = c.entry.find_last_not_of(' ');
@@ -301,7 +301,7 @@ int cursorMismatches(const ColourRaster& shot, const ColourRaster& plain, int ro
 TEST(LineEditorTest, CursorIsDrawnByExclusiveOrAndRemoved) {
   const LineRun r = lineInput("ab{Left}{Shot overwrite}{Insert}{Shot insert}{End}{Shot end}{Enter}",
                               5, 1, "", 14);
-  const ColourRaster plain = test::rasterOf(*r.run.console);
+  const ColourRaster plain = test::rasterOf(r.run.screen());
   // The finished entry in the text colour, the cells restored.
   EXPECT_EQ(test::textAt(plain, 5, 1, 6), "? ab  ");
   EXPECT_EQ(test::checkText(plain, 5, 1, "? ab", 14), "");

@@ -296,8 +296,8 @@ TEST(MainMenu, WaysToTheEnd) {
     EXPECT_TRUE(run.outcome.next.empty());
     EXPECT_EQ(test::checkText(run.shot("farewell"), 12, 28, "THANKS for using ANGULON!", 13), "");
     EXPECT_EQ(elapsedMs(run), 1000);  // the one-second pause after the farewell
-    EXPECT_EQ(!run.console->graphics(), c.text_screen);
-    EXPECT_EQ(run.console->colour() == 7, c.colour_7);
+    EXPECT_EQ(!run.screen().graphics(), c.text_screen);
+    EXPECT_EQ(run.screen().colour() == 7, c.colour_7);
   }
 }
 
@@ -344,13 +344,13 @@ TEST(MainMenu, MissingSolverGivesTheErrorReportBelowTheQuestion) {
     const ScriptRun run = runMainMenu(key, folder.path());
     EXPECT_EQ(run.outcome.status, 1);
     EXPECT_TRUE(std::regex_match(
-        test::textAt(*run.console, 20, 1, 54),
+        test::textAt(run.screen(), 20, 1, 54),
         std::regex("File not found in module ANGULONM at address [0-9A-F]{4}:[0-9A-F]{4}")))
         << run.text();
     // The row left empty (between the frame's sides in columns 1-2 and 79-80).
-    EXPECT_EQ(test::textAt(*run.console, 21, 3, 76), std::string(76, ' '));
-    EXPECT_EQ(test::textAt(*run.console, 22, 1, 31), "Hit any key to return to system");
-    EXPECT_EQ(test::textAt(*run.console, 3, 35, 10), "MAIN  MENU");
+    EXPECT_EQ(test::textAt(run.screen(), 21, 3, 76), std::string(76, ' '));
+    EXPECT_EQ(test::textAt(run.screen(), 22, 1, 31), "Hit any key to return to system");
+    EXPECT_EQ(test::textAt(run.screen(), 3, 35, 10), "MAIN  MENU");
   }
 }
 

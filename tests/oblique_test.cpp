@@ -221,7 +221,7 @@ TEST(ObliqueMenu, SelectionKeys) {
     if (row.outcome == kFarewell) {
       const ScriptRun run = runSolver(row.keys);
       EXPECT_TRUE(endedPackage(run)) << run.outcome.status;
-      EXPECT_EQ(textAt(*run.console, 12, 28, 25), "THANKS for using PLANOMAT");
+      EXPECT_EQ(textAt(run.screen(), 12, 28, 25), "THANKS for using PLANOMAT");
       EXPECT_EQ(elapsed(run), std::chrono::milliseconds(1000));
     } else if (row.outcome == kError) {
       const ScriptRun run = runSolver(std::string(row.keys) + "{Shot error}N{Enter}");
@@ -251,7 +251,7 @@ TEST(ObliqueMenu, TheSelectionKeysAreNotEchoed) {
 TEST(ObliqueMenu, FarewellScreen) {
   const ScriptRun run = runSolver("00");
   EXPECT_TRUE(endedPackage(run));
-  const ColourRaster r = test::rasterOf(*run.console);
+  const ColourRaster r = test::rasterOf(run.screen());
   EXPECT_EQ(checkText(r, 12, 28, "THANKS for using PLANOMAT", 13), "");
   EXPECT_EQ(checkText(r, 14, 30, kFarewellNotice, 10), "");
   const struct {
@@ -355,7 +355,7 @@ TEST(ObliqueResult, PromptAnswers) {
       // The knowns menu comes once; QQ there ends the package.
       EXPECT_TRUE(endedPackage(run));
       EXPECT_EQ(textAt(run.shot("after"), 16, 9, 15), "01. a, b and c.");
-      EXPECT_EQ(textAt(*run.console, 12, 28, 25), "THANKS for using PLANOMAT");
+      EXPECT_EQ(textAt(run.screen(), 12, 28, 25), "THANKS for using PLANOMAT");
     }
   }
 }

@@ -458,7 +458,7 @@ TEST(ObliqueProperty, ShownTrianglesHoldTogetherAndMissingOnesGiveAMessage) {
       const ScriptRun run = runSolver(caseScript(n, trial.texts));
       // The script ends while the prompt waits.
       EXPECT_EQ(run.outcome.status, kStatusInputExhausted);
-      const ColourRaster r = test::rasterOf(*run.console);
+      const ColourRaster r = test::rasterOf(run.screen());
       EXPECT_EQ(promptProblems(r), "");
       EXPECT_EQ(shownMessage(r), trial.expected);
       if (trial.expected == Message::kNone && shownMessage(r) == Message::kNone) {

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "console/backends/headless.h"
+#include "console/backends/program_files.h"
 #include "console/console.h"
 #include "console/error.h"
-#include "console/program_file.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
 #include "tests/support/screen_text.h"
@@ -38,6 +38,39 @@ using test::runScript;
 using test::textAt;
 
 using test::TempDir;
+
+// What a program is given, its console, reaches neither the cells and the
+// cursor beneath line input and the reports nor the platform, and the screen
+// it may read is read only. The checks of the cells hold for the screen
+// itself.
+template <typename T>
+constexpr bool kPaintsCells = requires(T& t) {
+  t.paintCell(1, 1, 'A', 15);
+};
+template <typename T>
+constexpr bool kTogglesCells = requires(T& t) {
+  t.xorCell(1, 1, 'A', 15);
+};
+template <typename T>
+constexpr bool kPutsTheCursor = requires(T& t) {
+  t.setCursor(1, 1);
+};
+template <typename T>
+constexpr bool kScrollsTheWholeScreen = requires(T& t) {
+  t.scrollWholeScreen();
+};
+template <typename T>
+constexpr bool kReachesBeneath =
+    kPaintsCells<T> || kTogglesCells<T> || kPutsTheCursor<T> || kScrollsTheWholeScreen<T>;
+static_assert(kPaintsCells<Screen> && kTogglesCells<Screen> && kPutsTheCursor<Screen> &&
+              kScrollsTheWholeScreen<Screen>);
+static_assert(!kReachesBeneath<Console>);
+static_assert(!kReachesBeneath<decltype(std::declval<Console&>().screen())>);
+template <typename T>
+constexpr bool kReachesThePlatform = requires(T& t) {
+  t.platform();
+};
+static_assert(!kReachesThePlatform<Console>);
 
 // A program file that would run if it were started.
 void plantProgram(const fs::path& file, fs::perms mode = fs::perms(0755)) {
@@ -102,8 +135,8 @@ TEST(RunProgram, FailuresGiveTheErrorReportBelowTheCursor) {
     const auto run = runScript("ANGULONM", starting(c.name), "", test::kTestClock, folder.path());
     EXPECT_EQ(run.outcome.status, 1);
     EXPECT_TRUE(run.outcome.next.empty());
-    EXPECT_EQ(reportAt(*run.console, 11), c.message) << run.text();
-    EXPECT_EQ(rowText(*run.console, 2), "  still here");  // the screen stays
+    EXPECT_EQ(reportAt(run.screen(), 11), c.message) << run.text();
+    EXPECT_EQ(rowText(run.screen(), 2), "  still here");  // the screen stays
   }
 }
 
@@ -122,7 +155,7 @@ TEST(RunProgram, FileWithoutReadPermission) {
     ASSERT_EQ(::seteuid(0), 0);
   }
   EXPECT_EQ(run.outcome.status, 1);
-  EXPECT_EQ(reportAt(*run.console, 11), "Path/File access error") << run.text();
+  EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
 }
 
 TEST(RunProgram, BadFileNames) {
@@ -134,7 +167,7 @@ TEST(RunProgram, BadFileNames) {
     SCOPED_TRACE(name);
     const auto run = runScript("ANGULONM", starting(name), "", test::kTestClock, folder.path());
     EXPECT_EQ(run.outcome.status, 1);
-    EXPECT_EQ(reportAt(*run.console, 11), "Bad file name") << run.text();
+    EXPECT_EQ(reportAt(run.screen(), 11), "Bad file name") << run.text();
   }
 }
 
@@ -155,7 +188,7 @@ TEST(RunProgram, NoFileHandleLeftGivesTooManyFiles) {
       runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
   for (int fd : handles) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &old);
-  EXPECT_EQ(reportAt(*run.console, 11), "Too many files") << run.text();
+  EXPECT_EQ(reportAt(run.screen(), 11), "Too many files") << run.text();
 }
 
 TEST(RunProgram, ReportStartsInColumn1OfTheRowBelowTheCursor) {
@@ -168,7 +201,7 @@ TEST(RunProgram, ReportStartsInColumn1OfTheRowBelowTheCursor) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
     const auto run = runScript("ANGULONM", starting("missing.agn", c.row, c.column), "",
                                test::kTestClock, folder.path());
-    EXPECT_EQ(reportAt(*run.console, c.report_row), "File not found") << run.text();
+    EXPECT_EQ(reportAt(run.screen(), c.report_row), "File not found") << run.text();
   }
 }
 
@@ -211,8 +244,8 @@ TEST(RunProgram, BreakReport) {
       },
       "");
   EXPECT_EQ(run.outcome.status, 130);
-  EXPECT_EQ(rowText(*run.console, 5), "         12.5*Break*");
-  EXPECT_EQ(rowText(*run.console, 6), "Hit any key to return to system");
+  EXPECT_EQ(rowText(run.screen(), 5), "         12.5*Break*");
+  EXPECT_EQ(rowText(run.screen(), 6), "Hit any key to return to system");
 }
 
 TEST(RunProgram, FindsTheFileInTheProgramFolderIgnoringCase) {
@@ -249,7 +282,7 @@ TEST(RunProgram, NeverLooksInTheCurrentDirectory) {
       runScript("ANGULONM", starting("gensolve.agn"), "", test::kTestClock, folder.path());
   fs::current_path(before);
   EXPECT_EQ(missing.outcome.status, 1);
-  EXPECT_EQ(reportAt(*missing.console, 11), "File not found") << missing.text();
+  EXPECT_EQ(reportAt(missing.screen(), 11), "File not found") << missing.text();
   EXPECT_EQ(found.outcome.next, folder.path() / "gensolve.agn");
 }
 
@@ -263,7 +296,7 @@ TEST(RunProgram, WithoutAnAbsoluteProgramFolderNothingIsFound) {
     SCOPED_TRACE(folder);
     const auto run = runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder);
     EXPECT_EQ(run.outcome.next, fs::path());
-    EXPECT_EQ(reportAt(*run.console, 11), "File not found") << run.text();
+    EXPECT_EQ(reportAt(run.screen(), 11), "File not found") << run.text();
   }
   fs::current_path(before);
 }
@@ -321,7 +354,7 @@ TEST(RunProgram, AFolderThatCanBeSearchedButNotListed) {
     }
     ASSERT_FALSE(listable) << "the folder can be listed, so the case shows nothing";
     EXPECT_EQ(run.outcome.next, c.started.empty() ? fs::path() : folder.path() / c.started);
-    EXPECT_EQ(reportAt(*run.console, 11), c.message) << run.text();
+    EXPECT_EQ(reportAt(run.screen(), 11), c.message) << run.text();
   }
 }
 
@@ -379,8 +412,8 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
     } else {
       EXPECT_EQ(run.outcome.status, 1);
       EXPECT_TRUE(run.outcome.next.empty());
-      EXPECT_EQ(reportAt(*run.console, 11), "Path/File access error") << run.text();
-      EXPECT_EQ(rowText(*run.console, 2), "  still here");
+      EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
+      EXPECT_EQ(rowText(run.screen(), 2), "  still here");
     }
   }
 }
@@ -438,6 +471,10 @@ TEST(RunOnConsole, AReportLeftByThePlatformsEndKeepsItsStatus) {
       if (in_sleep) throw PlatformExit{0, ""};
     }
     void restoreTextScreen() override {}
+    ProgramFileSearch findProgramFile(const fs::path& folder,
+                                      std::span<const std::string> parts) override {
+      return searchProgramFile(folder, parts);
+    }
     void execProgram(const fs::path&) override {}
   };
   const ProgramBody error = [](Console& c) { c.runProgram("missing.agn"); };
@@ -485,7 +522,7 @@ TEST(ReportAddress, StableAndDifferentForDifferentPlaces) {
   TempDir folder;
   auto address_of = [&](int place) {
     const auto run = runScript("ANGULONM", failAt(place), "", test::kTestClock, folder.path());
-    const std::string line = rowText(*run.console, 4);
+    const std::string line = rowText(run.screen(), 4);
     EXPECT_TRUE(std::regex_match(line, kReportLine)) << line;
     return line.substr(line.size() - 9);
   };

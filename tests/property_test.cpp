@@ -369,14 +369,14 @@ CaseRun runCase(const CaseInfo& info, const std::vector<Slot>& slots) {
     if (finished) return -1;
     queue.clear();
     pos = 0;
-    const int row = console->row();
-    const int column = console->column();
+    const int row = console->screen().row();
+    const int column = console->screen().column();
     const auto asks_at = [&](std::size_t i) {
       const Place p = valueField(info, info.knowns[i].angle, info.knowns[i].vertex);
       return row == p.row && column == p.column + 2;
     };
     if (row == 6) {
-      run.at_prompt = test::rasterOf(*console);
+      run.at_prompt = test::rasterOf(console->screen());
       queue = "N{Enter}";
       finished = true;
     } else if (slot < slots.size() && asks_at(slot)) {
@@ -405,7 +405,7 @@ CaseRun runCase(const CaseInfo& info, const std::vector<Slot>& slots) {
   } else {
     run.outcome = runOnConsole(c, "GENSOLVE", [](Console& cc) { GenSolve(cc).run(); });
   }
-  run.final_text = test::screenText(c);
+  run.final_text = test::screenText(c.screen());
   return run;
 }
 

@@ -302,7 +302,7 @@ TEST(RealOracleTest, TypedNumbersStoreTheSameSinglesAsLongDouble) {
     Outcome wide;
     try {
       wide = stored(Wide(valueOf(text)));
-    } catch (const BasicError&) {  // beyond the double range
+    } catch (const ReportedError&) {  // beyond the double range
       continue;
     }
     const Outcome extended = stored(L{std::strtod(text.c_str(), nullptr)});

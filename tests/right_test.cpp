@@ -534,7 +534,7 @@ TEST(RightScreens, Farewell) {
   const ScriptRun run = runSolver("{Esc}");
   EXPECT_EQ(run.outcome.status, 0);
   EXPECT_TRUE(run.outcome.next.empty());
-  const test::ColourRaster screen = test::rasterOf(*run.console);
+  const test::ColourRaster screen = test::rasterOf(run.screen());
   EXPECT_EQ(checkText(screen, 12, 28, "THANKS for using PLANOMAT", 13), "");
   EXPECT_EQ(checkText(screen, 14, 30, kFarewellNotice, 10), "");
   EXPECT_EQ(screen.at(0, 0), 0);
@@ -567,7 +567,7 @@ TEST(RightMenu, EscEndsThePackageFromAnyDisplayOfTheMenu) {
     const ScriptRun run = runSolver(before + "{Esc}");
     EXPECT_EQ(run.outcome.status, 0);
     EXPECT_TRUE(run.outcome.next.empty());
-    EXPECT_EQ(textAt(*run.console, 12, 28, 25), "THANKS for using PLANOMAT");
+    EXPECT_EQ(textAt(run.screen(), 12, 28, 25), "THANKS for using PLANOMAT");
     EXPECT_EQ(elapsed(run), std::chrono::milliseconds(1000));
   }
 }
@@ -604,7 +604,7 @@ TEST(RightMenu, PromptAnswers) {
       // The menu once, then Esc there ends the package.
       EXPECT_TRUE(run.outcome.next.empty());
       EXPECT_EQ(textAt(run.shot("after"), 17, 10, 15), "1. Known: Side ");
-      EXPECT_EQ(textAt(*run.console, 12, 28, 25), "THANKS for using PLANOMAT");
+      EXPECT_EQ(textAt(run.screen(), 12, 28, 25), "THANKS for using PLANOMAT");
     }
   }
 }
@@ -668,7 +668,7 @@ TEST(RightChecks, LegNotShorterThanTheHypotenuse) {
     // The script ends at the prompt, so that the 2-second pause runs out.
     const ScriptRun run = runSolver(caseScript(row.case_number, row.leg, row.c));
     EXPECT_EQ(run.outcome.status, kStatusInputExhausted);
-    const Console& screen = *run.console;
+    const Screen& screen = run.screen();
     const test::ColourRaster raster = test::rasterOf(screen);
     if (row.equal) {
       EXPECT_EQ(checkText(raster, 9, 12, kEqual[0], 12), "");

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
   }
   std::vector<int> drawing(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
   for (int y = 0; y < kScreenHeight; ++y) {
-    for (int x = 0; x < kScreenWidth; ++x) drawing[y * kScreenWidth + x] = console.pixel(x, y);
+    for (int x = 0; x < kScreenWidth; ++x)
+      drawing[y * kScreenWidth + x] = console.screen().pixel(x, y);
   }
 
   // The tile: the whole icon with rounded corners and a rim; the drawing
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     return s;
   };
 
-  const auto palette = console.palette();
+  const auto palette = console.screen().palette();
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4, 0);
   for (int v = 0; v < size; ++v) {
     for (int u = 0; u < size; ++u) {

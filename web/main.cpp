@@ -4,16 +4,14 @@
 // next is only what the platform keeps, the clock and the keys that wait.
 
 #include <emscripten.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backends/web.h"
 #include "console/program.h"
-#include "console/program_folder_web.h"
 #include "launcher/launcher.h"
 #include "mainmenu/main_menu.h"
 #include "oblique/gensolve.h"
@@ -57,38 +55,39 @@ std::string option(const char* name) {
   return value;
 }
 
+// The page's program folder, in a file system of its own: the package's
+// program files, but the one the page's address leaves out.
+constexpr std::string_view kProgramFolder = "/angulon";
+
 const WebProgram* programOfFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY);
-  if (fd < 0) return nullptr;
-  const auto module_name = webProgramOfFile(fd);
-  ::close(fd);
   for (const WebProgram& p : kPrograms) {
-    if (module_name && p.module_name == *module_name) return &p;
+    if (file == std::filesystem::path(kProgramFolder) / p.file_name) return &p;
   }
   return nullptr;
 }
 
 int runPackage() {
   const std::string missing = option("missing");
+  std::vector<std::string> files;
   for (const WebProgram& p : kPrograms) {
-    if (p.file_name != missing && !writeWebProgramFile(p.file_name, p.module_name)) {
-      angulonEnded(kStatusCannotStart, "angulon: the program folder cannot be written");
-      return kStatusCannotStart;
-    }
+    if (p.file_name != missing) files.emplace_back(p.file_name);
   }
+  const std::filesystem::path folder(kProgramFolder);
   std::unique_ptr<Platform> platform;
   try {
-    platform = createWebPlatform(option("clock"));
+    platform = createWebPlatform(option("clock"), WebProgramFolder(folder, files));
   } catch (const PlatformExit& exit) {
     angulonEnded(exit.status, exit.message.c_str());
     return exit.status;
   }
-  const std::filesystem::path folder(kWebProgramFolder);
-  std::filesystem::path next = folder / kPrograms[0].file_name;
+  // The first program is the launcher, as natively the file that is started.
+  const ProgramFileSearch first =
+      platform->findProgramFile(folder, std::vector<std::string>{"angulon"});
+  std::filesystem::path next = first.file;
   for (;;) {
     const WebProgram* program = programOfFile(next);
     if (program == nullptr) {
-      const std::string message = "angulon: cannot start " + next.string();
+      const std::string message = "angulon: the page's program folder has no angulon to start";
       angulonEnded(kStatusCannotStart, message.c_str());
       return kStatusCannotStart;
     }

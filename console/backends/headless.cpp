@@ -13,6 +13,7 @@
 
 #include "console/backends/clock.h"
 #include "console/backends/posix.h"
+#include "console/backends/program_files.h"
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "console/png.h"
@@ -321,6 +322,11 @@ HeadlessPlatform::~HeadlessPlatform() {
 
 void HeadlessPlatform::giveBack() {
   if (give_back_) give_back_();
+}
+
+ProgramFileSearch HeadlessPlatform::findProgramFile(const std::filesystem::path& folder,
+                                                    std::span<const std::string> parts) {
+  return searchProgramFile(folder, parts);
 }
 
 void HeadlessPlatform::execProgram(const std::filesystem::path& file) {

@@ -61,6 +61,8 @@ class HeadlessPlatform : public Platform {
   WallClock wallNow() override;
   void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
   void restoreTextScreen() override { giveBack(); }
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override;
   void execProgram(const std::filesystem::path& file) override;
 
   int bells() const { return bells_; }

@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/close_range.h>
+#include <sys/auxv.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace angulon {
@@ -15,13 +19,19 @@ namespace {
 using std::chrono::milliseconds;
 
 // The highest descriptor marked one by one when neither the kernel's call
-// nor the list of open descriptors in /proc is available.
+// nor a list of the open descriptors is available.
 constexpr int kCountedDescriptors = 1024;
 
 // Marks every descriptor above standard error close-on-exec.
+// (The kernel's call where Linux has it; else the list of open descriptors,
+// /proc/self/fd on Linux and /dev/fd on the BSDs and macOS; else each one.)
 void closeOnExecAboveStandard() {
+#if defined(__linux__) && defined(CLOSE_RANGE_CLOEXEC)
   if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-  if (DIR* fds = ::opendir("/proc/self/fd")) {
+#endif
+  for (const char* list : {"/proc/self/fd", "/dev/fd"}) {
+    DIR* fds = ::opendir(list);
+    if (fds == nullptr) continue;
     const int own = ::dirfd(fds);
     while (const dirent* entry = ::readdir(fds)) {
       const int fd = std::atoi(entry->d_name);
@@ -60,6 +70,37 @@ void execProgramFile(const std::filesystem::path& file, Inherited inherited) {
   std::fflush(nullptr);
   char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
   ::execv(file.c_str(), argv);
+}
+
+std::filesystem::path runningFileLink() {
+#if defined(__linux__)
+  return "/proc/self/exe";
+#else
+  return {};
+#endif
+}
+
+const char* startName(const char* argument_zero) {
+#if defined(__linux__)
+  (void)argument_zero;
+  return reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+#else
+  if (argument_zero != nullptr && std::strchr(argument_zero, '/') != nullptr) return argument_zero;
+  return nullptr;
+#endif
+}
+
+bool openWakePipe(int (&ends)[2]) {
+#if defined(__linux__)
+  return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
+#else
+  if (::pipe(ends) != 0) return false;
+  for (int fd : ends) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
+  return true;
+#endif
 }
 
 }  // namespace angulon

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the native back ends ask of the operating system in the same way:
-// the clocks, and the hand-over to the next program file by exec.
+// the clocks, the hand-over to the next program file by exec, and the few
+// calls only some systems have, each with the portable way beside it.
 
 #include <chrono>
 #include <filesystem>
@@ -36,5 +37,19 @@ enum class Inherited {
 // only when the file could not be started, with errno telling why; the
 // descriptors marked close-on-exec for it stay so.
 void execProgramFile(const std::filesystem::path& file, Inherited inherited);
+
+// The kernel's link to the running program file ("/proc/self/exe" on
+// Linux); empty where the system has none.
+std::filesystem::path runningFileLink();
+
+// The name this program file was started by: the path given to exec where
+// the system tells it (Linux), else argv[0] when it names a path (has a
+// slash); null when neither is known. A bare name was looked up in PATH and
+// says nothing of the folder.
+const char* startName(const char* argument_zero);
+
+// A pipe whose both ends are close-on-exec and non-blocking; false (errno
+// set) when none could be made.
+bool openWakePipe(int (&ends)[2]);
 
 }  // namespace angulon

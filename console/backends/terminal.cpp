@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/backends/posix.h"
+#include "console/backends/program_files.h"
 #include "console/backends/terminal_keys.h"
 #include "console/backends/terminal_render.h"
 
@@ -191,6 +192,10 @@ class TerminalPlatform final : public Platform {
   WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { std::this_thread::sleep_for(duration); }
   void restoreTextScreen() override;
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return searchProgramFile(folder, parts);
+  }
   void execProgram(const std::filesystem::path& file) override;
 
  private:
@@ -238,7 +243,7 @@ TerminalPlatform::TerminalPlatform()
   if (::tcgetattr(STDIN_FILENO, &settings) != 0) {
     throw PlatformExit{2, "angulon: cannot read the terminal's settings"};
   }
-  if (::pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!openWakePipe(g_wake_pipe)) {
     throw PlatformExit{2, "angulon: cannot set up the terminal display"};
   }
   g_saved_settings = settings;

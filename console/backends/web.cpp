@@ -84,8 +84,10 @@ WebPlatform* the_platform = nullptr;
 
 class WebPlatform : public Platform {
  public:
-  explicit WebPlatform(const std::string& clock)
-      : set_clock_(!clock.empty()), clock_(startingClock(clock, "clock=", browserLocalTime())) {
+  WebPlatform(const std::string& clock, WebProgramFolder programs)
+      : programs_(std::move(programs)),
+        set_clock_(!clock.empty()),
+        clock_(startingClock(clock, "clock=", browserLocalTime())) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
     the_platform = this;
@@ -107,6 +109,10 @@ class WebPlatform : public Platform {
   WallClock wallNow() override;
   void sleepFor(milliseconds duration) override;
   void restoreTextScreen() override {}
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return programs_.find(folder, parts);
+  }
   // The module starts the next program itself (web/main.cpp), so no program
   // file is ever started from here.
   void execProgram(const std::filesystem::path&) override { errno = ENOSYS; }
@@ -123,6 +129,7 @@ class WebPlatform : public Platform {
   // limit when negative).
   void suspend(long long ms);
 
+  WebProgramFolder programs_;
   std::deque<Key> keys_;
   bool set_clock_;
   // The set clock, or the browser's local time at the start.
@@ -257,8 +264,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_text() {
   return text.c_str();
 }
 
-std::unique_ptr<Platform> createWebPlatform(const std::string& clock) {
-  return std::make_unique<WebPlatform>(clock);
+std::unique_ptr<Platform> createWebPlatform(const std::string& clock, WebProgramFolder programs) {
+  return std::make_unique<WebPlatform>(clock, std::move(programs));
 }
 
 }  // namespace angulon

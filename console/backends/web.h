@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "console/backends/web_folder.h"
 #include "console/platform.h"
 
 namespace angulon {
@@ -36,6 +37,7 @@ namespace angulon {
 // the same dates and times as on the headless back end. The waits still
 // take their real time. Throws PlatformExit (status 2) for a malformed
 // setting.
-std::unique_ptr<Platform> createWebPlatform(const std::string& clock);
+// The program files are found in `programs` (web_folder.h).
+std::unique_ptr<Platform> createWebPlatform(const std::string& clock, WebProgramFolder programs);
 
 }  // namespace angulon

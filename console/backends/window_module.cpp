@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "console/backends/program_files.h"
 #include "console/backends/window.h"
 #include "console/backends/window_abi.h"
 
@@ -62,6 +63,11 @@ class ModuleWindowPlatform : public Platform {
     check(calls_.sleep_for(window_, duration.count(), &fault_), fault_);
   }
   void restoreTextScreen() override { check(calls_.restore_text_screen(window_, &fault_), fault_); }
+  // Looked up on this side: the module has no part in it.
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return searchProgramFile(folder, parts);
+  }
   void execProgram(const std::filesystem::path& file) override {
     const int result = calls_.exec_program(window_, file.c_str(), &fault_);
     const int error = errno;

@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "console/backends/posix.h"
+#include "console/backends/program_files.h"
 #include "console/backends/window_events.h"
 #include "console/backends/window_place.h"
 #include "console/backends/window_shot.h"
@@ -144,6 +145,13 @@ class WindowPlatform : public Platform, WindowActions {
   WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { events_.sleepFor(duration); }
   void restoreTextScreen() override;
+  // The module's calls do not reach this: the program's side looks program
+  // files up itself (window_module.cpp). The window answers as every back
+  // end does all the same.
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return searchProgramFile(folder, parts);
+  }
   void execProgram(const std::filesystem::path& file) override;
 
  private:

@@ -130,9 +130,9 @@ std::string keyItem(Input& in, std::uint8_t b, int& count) {
 
 // The screen after the line inputs: nothing but allowed glyphs in the text
 // colour. (The check itself is kept out of the fuzzer's coverage.)
-FUZZ_ORACLE void checkScreen(const Console& console) {
-  const auto colour = static_cast<std::uint8_t>(console.colour());
-  const std::uint8_t* raster = console.raster().data();
+FUZZ_ORACLE void checkScreen(const Screen& screen) {
+  const auto colour = static_cast<std::uint8_t>(screen.colour());
+  const std::uint8_t* raster = screen.raster().data();
   for (int row = 1; row <= kTextRows; ++row) {
     for (int column = 1; column <= kTextColumns; ++column) {
       const std::uint8_t* cell =
@@ -183,6 +183,7 @@ void run(Input& in) {
   console.setColour(colour);
   console.locate(row, column);
   const std::string what = "script " + literal(script) + " prompt " + literal(prompt);
+  const Screen& shown = console.screen();
   try {
     for (unsigned input = 0;; ++input) {
       if (modes >> (input % 8) & 1) {
@@ -193,18 +194,18 @@ void run(Input& in) {
         FUZZ_CHECK(text.size() <= 255,
                    what + ": inputLine gave " + std::to_string(text.size()) + " characters");
       }
-      FUZZ_CHECK(console.column() == 1 && console.row() >= 1 && console.row() <= kViewportBottom,
-                 what + ": after the input the cursor is at " + std::to_string(console.row()) +
-                     "," + std::to_string(console.column()));
+      FUZZ_CHECK(shown.column() == 1 && shown.row() >= 1 && shown.row() <= kViewportBottom,
+                 what + ": after the input the cursor is at " + std::to_string(shown.row()) + "," +
+                     std::to_string(shown.column()));
     }
   } catch (const InputExhausted&) {
   } catch (const BreakRequest&) {
   }
-  FUZZ_CHECK(console.row() >= 1 && console.row() <= kTextRows && console.column() >= 1 &&
-                 console.column() <= kPendingWrapColumn,
-             what + ": the cursor ends at " + std::to_string(console.row()) + "," +
-                 std::to_string(console.column()));
-  checkScreen(console);
+  FUZZ_CHECK(shown.row() >= 1 && shown.row() <= kTextRows && shown.column() >= 1 &&
+                 shown.column() <= kPendingWrapColumn,
+             what + ": the cursor ends at " + std::to_string(shown.row()) + "," +
+                 std::to_string(shown.column()));
+  checkScreen(shown);
 }
 
 }  // namespace

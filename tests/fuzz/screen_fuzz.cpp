@@ -156,7 +156,7 @@ class ScreenRun {
   bool guarded(bool bad, bool may_raise, const std::string& call, Operation operation) {
     try {
       operation();
-    } catch (const BasicError& e) {
+    } catch (const ReportedError& e) {
       FUZZ_CHECK(std::string(e.what()) == message::kIllegalFunctionCall,
                  call + " raised " + e.what());
       FUZZ_CHECK(bad || may_raise, call + " raised Illegal function call");

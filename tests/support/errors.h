@@ -10,10 +10,10 @@
 namespace angulon::test {
 
 // The message of the error that f raises when it is exactly of type E; ""
-// when f returns. An error of another type (a BasicError where an
+// when f returns. An error of another type (a ReportedError where an
 // ArithmeticError was due, or the other way round) gives its type's name
 // and message instead, so that a comparison with the expected message fails.
-template <class E = BasicError>
+template <class E = ReportedError>
 std::string errorOf(const std::function<void()>& f) {
   try {
     f();

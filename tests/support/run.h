@@ -23,7 +23,8 @@ struct ScriptRun {
   std::map<std::string, ColourRaster> shots;  // {Shot NAME} items
 
   const ColourRaster& shot(const std::string& name) const;
-  std::string text() const { return screenText(*console); }
+  const Screen& screen() const { return console->screen(); }
+  std::string text() const { return screenText(screen()); }
 };
 
 // Runs the body as the module, with keys from the script; the program folder

@@ -1,18 +1,23 @@
+#include "console/backends/program_main.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "console/arguments.h"
+#include "console/backends/arguments.h"
+#include "console/backends/program_files.h"
 #include "console/backends/select.h"
 #include "console/program.h"
-#include "console/program_file.h"
 
 namespace angulon {
 
 int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body) {
-  if (const auto status = answerArguments(argc, argv, module_name, stdout, stderr)) return *status;
-  // Found once, before anything could change the current folder.
-  const std::filesystem::path folder = findProgramFolder();
+  // Found once, before anything could change the current folder; the help
+  // text names the README installed beside it.
+  const std::filesystem::path folder = findProgramFolder(argc > 0 ? argv[0] : nullptr);
+  if (const auto status = answerArguments(argc, argv, module_name, folder, stdout, stderr)) {
+    return *status;
+  }
   if (folder.empty()) {
     std::fprintf(stderr,
                  "angulon: cannot find the folder this program file stands in (is /proc "

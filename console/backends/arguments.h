@@ -6,6 +6,7 @@
 // display. Any other argument is refused.
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -17,9 +18,12 @@ inline constexpr int kStatusBadArgument = 2;
 // Answers the command line of the program whose 8-character module name is
 // `module_name`: nothing when there are no arguments (the program is to
 // run); otherwise the exit status after the help or version text on `out`,
-// or a one-line message on `err` for anything else.
+// or a one-line message on `err` for anything else. `program_folder` is the
+// folder of the program file (empty when unknown), where the help text
+// finds the installed README.
 std::optional<int> answerArguments(int argc, const char* const* argv, std::string_view module_name,
-                                   std::FILE* out, std::FILE* err);
+                                   const std::filesystem::path& program_folder, std::FILE* out,
+                                   std::FILE* err);
 
 // "ANGULON 2.5 (Modern C++ Edition X.Y.Z)", with the edition's version.
 const char* versionLine();

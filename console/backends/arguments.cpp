@@ -1,4 +1,4 @@
-#include "console/arguments.h"
+#include "console/backends/arguments.h"
 
 #include <filesystem>
 #include <string>
@@ -80,13 +80,12 @@ Options:
 )";
 
 // The README as installed beside the programs (PREFIX/libexec/angulon/ and
-// PREFIX/share/doc/angulon/), found from the program's own place.
-std::string readmePlace() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
-  if (!ec) {
-    const std::filesystem::path readme = self.parent_path() / "../../share/doc/angulon/README.md";
-    const std::filesystem::path found = std::filesystem::canonical(readme, ec);
+// PREFIX/share/doc/angulon/), found from the program's own folder.
+std::string readmePlace(const std::filesystem::path& program_folder) {
+  if (!program_folder.empty()) {
+    std::error_code ec;
+    const std::filesystem::path found =
+        std::filesystem::canonical(program_folder / "../../share/doc/angulon/README.md", ec);
     if (!ec) return found.string();
   }
   return "README.md at the top of the source tree";
@@ -99,7 +98,8 @@ const char* versionLine() {
 }
 
 std::optional<int> answerArguments(int argc, const char* const* argv, std::string_view module_name,
-                                   std::FILE* out, std::FILE* err) {
+                                   const std::filesystem::path& program_folder, std::FILE* out,
+                                   std::FILE* err) {
   if (argc <= 1) return std::nullopt;
   const ProgramFile file = programFile(module_name);
   const std::string_view argument = argv[1];
@@ -111,7 +111,7 @@ std::optional<int> answerArguments(int argc, const char* const* argv, std::strin
     std::string text = "Usage: " + std::string(file.file_name) + " [--help | --version]\n";
     text += std::string(file.file_name) + ": " + std::string(file.what) + ", of " + versionLine() +
             ".\n" + kHelpBody;
-    text += "\nThe README: " + readmePlace() + "; the manual page: man angulon.\n";
+    text += "\nThe README: " + readmePlace(program_folder) + "; the manual page: man angulon.\n";
     std::fputs(text.c_str(), out);
     return 0;
   }

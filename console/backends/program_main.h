@@ -1,0 +1,16 @@
+#pragma once
+
+// The main function of every program file of the package.
+
+#include <string_view>
+
+#include "console/console.h"
+
+namespace angulon {
+
+// Finds the folder the program file stands in (once, at start-up), answers
+// --help and --version, picks the back end, runs the body with the reports,
+// then exits with the program's status or starts the next program file.
+int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body);
+
+}  // namespace angulon
