@@ -2,22 +2,12 @@
 
 #include <optional>
 
+#include "console/console.h"
+
 namespace angulon {
 namespace {
 
 namespace fs = std::filesystem;
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 // The entry of `names` that `part` reaches: its exact name, or else the
 // first in byte order that differs only in the letter case of a-z.
@@ -25,7 +15,7 @@ std::optional<std::string> entryOf(const std::vector<std::string>& names, const 
   std::optional<std::string> chosen;
   for (const std::string& name : names) {
     if (name == part) return name;
-    if (equalsIgnoringCase(name, part) && (!chosen || name < *chosen)) chosen = name;
+    if (upperCase(name) == upperCase(part) && (!chosen || name < *chosen)) chosen = name;
   }
   return chosen;
 }
