@@ -37,10 +37,11 @@ fi
 handovers=${SOAK_HANDOVERS:-5000}
 every=${SOAK_EVERY:-50}
 rounds=$(((handovers + 3) / 4))
-# The growth allowed in a program's resident memory at the same screen over
-# its first sample: the noise of address-space randomisation and the
-# allocator (about 150 kB seen), far below what a leak per start or per case
-# would add over a soak. The peak (VmHWM) also counts the start-up's loader
+# The growth allowed in a program's anonymous resident memory (RssAnon: its
+# heap, stack and data, where a leak grows; not the pages of its program
+# file, which a start touches more or fewer of) at the same screen over its
+# first sample: the noise of address-space randomisation and the allocator,
+# far below what a leak per start or per case would add over a soak. The peak (VmHWM) also counts the start-up's loader
 # and varies more from one start to the next (about 300 kB seen), so it is
 # allowed four times as much.
 rss_slack_kb=${SOAK_RSS_SLACK_KB:-256}
@@ -173,13 +174,13 @@ waiting_for_key() {
   fi
 }
 
-samples=$work/samples  # round shot program VmHWM VmRSS descriptors
+samples=$work/samples  # round shot program VmHWM RssAnon descriptors
 : >"$samples"
 sample() {  # ROUND SHOT
   local name hwm rss fds
   name=$(cat "/proc/$app_pid/comm")
   hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$app_pid/status")
-  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
+  rss=$(awk '/^RssAnon:/ {print $2}' "/proc/$app_pid/status")
   fds=$(find "/proc/$app_pid/fd" -mindepth 1 -maxdepth 1 | wc -l)
   echo "$1 $2 $name $hwm $rss $fds" >>"$samples"
 }
@@ -252,12 +253,12 @@ if ((status != 0)); then
 fi
 
 # The figures: for each checkpoint screen the range of the program's peak
-# and current resident memory and of its open descriptors over the rounds;
+# and current anonymous resident memory and of its open descriptors over the rounds;
 # the long visit's over its cases.
 seconds=$(awk -v a="$start_s" -v b="$end_s" 'BEGIN {printf "%.1f", b - a}')
 echo "soak: $rounds rounds: $((rounds * 4 + 1)) hand-overs and $((rounds * 29)) cases;" \
   "then $long_cases cases in one visit; $seconds s"
-printf '%-13s %-8s %7s %13s %13s %11s\n' program screen samples "VmHWM kB" "VmRSS kB" descriptors
+printf '%-13s %-8s %7s %13s %13s %11s\n' program screen samples "VmHWM kB" "RssAnon kB" descriptors
 awk -v slack="$rss_slack_kb" -v hwm_slack="$hwm_slack_kb" '
   { key = $3 " " $2; if (!(key in n)) { order[++keys] = key; hmin[key] = hmax[key] = $4
       rmin[key] = rmax[key] = $5; fmin[key] = fmax[key] = $6; hfirst[key] = $4; rfirst[key] = $5 }
@@ -272,7 +273,7 @@ awk -v slack="$rss_slack_kb" -v hwm_slack="$hwm_slack_kb" '
       printf "%-13s %-8s %7d %6d-%-6d %6d-%-6d %5d-%-5d\n", part[1], part[2], n[k], hmin[k], hmax[k],
              rmin[k], rmax[k], fmin[k], fmax[k]
       if (rmax[k] - rfirst[k] > slack) {
-        printf "soak: %s at %s: resident memory grew by more than %d kB\n", part[1], part[2],
+        printf "soak: %s at %s: anonymous resident memory grew by more than %d kB\n", part[1], part[2],
                slack > "/dev/stderr"
         bad = 1
       }
