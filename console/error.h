@@ -30,8 +30,18 @@ class SourcePlace {
   }
   constexpr const char* file_name() const noexcept { return file_; }
   constexpr const char* function_name() const noexcept { return function_; }
-  constexpr unsigned line() const noexcept { return line_; }
-  constexpr unsigned column() const noexcept { return column_; }
+#if defined(__EMSCRIPTEN__)
+  // The place as the native build's compiler gives it (see ReportPlace).
+  unsigned line() const noexcept;
+  unsigned column() const noexcept;
+#else
+  constexpr unsigned line() const noexcept {
+    return line_;
+  }
+  constexpr unsigned column() const noexcept {
+    return column_;
+  }
+#endif
 
  private:
   const char* file_ = "";
@@ -39,6 +49,19 @@ class SourcePlace {
   unsigned line_ = 0;
   unsigned column_ = 0;
 };
+
+#if defined(__EMSCRIPTEN__)
+// The page's build is compiled by clang, which places a call where its
+// expression begins (`c_` in `c_.runProgram("x")`); the native build's
+// compiler places it at the call's opening parenthesis. The reports' addresses
+// are the native ones: web/report_places.py writes, from the sources, the
+// native place of each call that passes its place on.
+struct ReportPlace {
+  const char* file;  // the file's name without its folder
+  unsigned clang_line, clang_column;
+  unsigned line, column;
+};
+#endif
 }  // namespace angulon
 #endif
 

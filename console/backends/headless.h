@@ -18,16 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/backends/clock.h"
 #include "console/platform.h"
 
 namespace angulon {
-
-// The time of a clock setting "YYYY-MM-DD HH:MM:SS.hh" (milliseconds since
-// 1970-01-01 00:00, no time zone): exactly 22 characters, every field with
-// all its digits, a year 0000-9999 without sign or blank, a date of the
-// Gregorian calendar (2026-02-31 and 2025-02-29 are none) and a time 00:00:00.00
-// to 23:59:59.99. nullopt for anything else.
-std::optional<std::chrono::milliseconds> parseClockSetting(std::string_view text);
 
 class HeadlessPlatform : public Platform {
  public:
@@ -38,7 +32,8 @@ class HeadlessPlatform : public Platform {
   // from; called when the program ends or hands over.
   using GiveBack = std::function<void()>;
 
-  // `clock` is "YYYY-MM-DD HH:MM:SS.hh" in local time (parseClockSetting),
+  // `clock` is "YYYY-MM-DD HH:MM:SS.hh" in local time (parseClockSetting in
+  // clock.h),
   // or empty for now. Throws PlatformExit (status 2) for a malformed clock
   // setting.
   HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back = {});
@@ -91,7 +86,6 @@ class HeadlessPlatform : public Platform {
   char32_t readCharacter(int first);
   [[noreturn]] void fail(const std::string& what);
   void giveBack();
-  static WallClock civilTime(std::chrono::milliseconds since_epoch);
 
   ByteSource script_;
   GiveBack give_back_;

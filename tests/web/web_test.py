@@ -1,0 +1,339 @@
+#!/usr/bin/python3
+"""The page in a real browser: headless Chromium types real key events into
+the page and every screen's canvas is compared, byte for byte, with the
+native headless back end's {Shot} of the same keys.
+
+Usage: web_test.py PAGE_DIR BIN_DIR [TEST...]   (TEST: e.g. DesktopTests.test_road_every_screen_as_native)
+Exit status: 0 passed, 1 failed, 77 skipped (Chromium cannot start here).
+ANGULON_WEB_CASES sets the number of random cases (default 280);
+ANGULON_WEB_SEED their seed (default: a new one, printed).
+"""
+
+import math
+import os
+import random
+import re
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+from urllib.parse import quote
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import angulon_page as page  # noqa: E402
+
+from selenium.webdriver.common.actions import interaction  # noqa: E402
+from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
+from selenium.webdriver.common.actions.pointer_input import PointerInput  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+PAGE_DIR = BIN_DIR = WORK = DOWNLOADS = None
+SERVER = DRIVER = None
+
+# The road through the package: welcome screen, main menu, the oblique
+# solver's case 07 (sides 10 and 3, the angle of 70 degrees between them),
+# its result, back to the main menu, and the end.
+ROAD = ["", "x", "2", "07", "10{Enter}", "3{Enter}", "70{Enter}", "N{Enter}", "{Esc}"]
+
+
+def url(**params):
+    params.setdefault("clock", page.TEST_CLOCK)
+    return SERVER.url + "?" + "&".join("%s=%s" % (k, quote(v)) for k, v in params.items())
+
+
+class PageCase(unittest.TestCase):
+    driver = None
+
+    def browser(self):
+        return self.driver or DRIVER
+
+    def assertShows(self, expected, what, shown_digest=None):
+        """The canvas holds exactly the native picture."""
+        driver = self.browser()
+        if (shown_digest or page.canvas_digest(driver)) == page.digest(expected):
+            return
+        shown = page.canvas_rgb(driver)
+        name = re.sub(r"[^A-Za-z0-9]+", "-", what).strip("-")
+        page.write_png_rgb(os.path.join(WORK, name + "-page.png"), shown)
+        page.write_png_rgb(os.path.join(WORK, name + "-native.png"), expected)
+        differing = sum(1 for i in range(0, len(shown), 3) if shown[i:i + 3] != expected[i:i + 3])
+        self.fail("%s: %d of %d pixels differ from the native picture (both kept in %s)" %
+                  (what, differing, page.WIDTH * page.HEIGHT, WORK))
+
+    def walk(self, steps, pictures, press, label):
+        """Presses each step's keys once the page waits for a key, and compares
+        the screen it then waits at. The first step is the page's opening."""
+        driver = self.browser()
+        for i, (step, expected) in enumerate(zip(steps, pictures)):
+            shown = None
+            if i > 0:
+                waits = page.page_state(driver)[1]
+                press(step)
+                shown = page.settled_digest(driver, waits)
+            self.assertShows(expected, "%s step %d (%s)" % (label, i, step or "opening"), shown)
+
+
+class DesktopTests(PageCase):
+    def test_road_every_screen_as_native(self):
+        status, pictures = page.native_shots(BIN_DIR, ROAD, WORK)
+        self.assertEqual(status, 0)
+        page.open_page(DRIVER, url())
+        self.walk(ROAD, pictures, lambda keys: page.type_keys(DRIVER, keys), "road")
+        self.assertEqual(page.page_state(DRIVER)[2], 0, "window.angulonStatus after Esc")
+        self.assertIn("exit status 0", DRIVER.find_element(By.ID, "notice-text").text)
+
+    def test_random_cases_as_native(self):
+        count = int(os.environ.get("ANGULON_WEB_CASES", "280"))
+        seed = int(os.environ.get("ANGULON_WEB_SEED", str(random.randrange(1 << 30))))
+        print("random cases: %d, seed %d (ANGULON_WEB_SEED)" % (count, seed), flush=True)
+        steps = random_case_steps(random.Random(seed), count)
+        status, pictures = page.native_shots(BIN_DIR, steps, WORK, name="cases")
+        self.assertEqual(status, 0)
+        page.open_page(DRIVER, url())
+        self.walk(steps, pictures, lambda keys: page.type_keys(DRIVER, keys),
+                  "random cases (seed %d)" % seed)
+        self.assertEqual(page.page_state(DRIVER)[2], 0)
+
+    def test_keys_typed_at_once_across_hand_overs(self):
+        # From the welcome screen to the end in one burst: the launcher hands
+        # over to the main menu and that to the oblique solver, which hands
+        # back; not one key may be lost on the way.
+        status, pictures = page.native_shots(BIN_DIR, ["", "".join(ROAD)], WORK, name="burst")
+        self.assertEqual(status, 0)
+        page.open_page(DRIVER, url())
+        page.type_keys(DRIVER, "".join(ROAD))
+        page.wait_until(lambda: page.page_state(DRIVER)[2] is not None, 20, "the end")
+        self.assertEqual(page.page_state(DRIVER)[2], 0)
+        self.assertShows(pictures[1], "the farewell after the burst")
+
+    def test_missing_program_file(self):
+        folder = os.path.join(WORK, "without-hypsolve")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("angulon", "angulon.agn", "gensolve.agn"):
+            shutil.copy2(os.path.join(BIN_DIR, name), folder)
+        # The report stands on the main menu's screen: "File not found".
+        steps = ["", "x", "1"]
+        status, pictures = page.native_shots(folder, steps, WORK, name="missing", tail="y")
+        self.assertEqual(status, 1)
+        page.open_page(DRIVER, url(missing="hypsolve.agn"))
+        self.walk(steps, pictures, lambda keys: page.type_keys(DRIVER, keys), "missing")
+        lines = DRIVER.execute_script("return window.angulonScreenText()").split("\n")
+        self.assertTrue(lines[19].startswith("File not found in module ANGULONM at address "))
+        page.type_keys(DRIVER, "y")
+        page.wait_until(lambda: page.page_state(DRIVER)[2] is not None, 20, "the end")
+        self.assertEqual(page.page_state(DRIVER)[2], 1)
+        self.assertIn("exit status 1", DRIVER.find_element(By.ID, "notice-text").text)
+
+    def test_print_screen_download_and_text(self):
+        downloads = DOWNLOADS
+        DRIVER.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": SERVER.url.rstrip("/"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        page.open_page(DRIVER, url())
+        waits = page.page_state(DRIVER)[1]
+        page.type_keys(DRIVER, "x")
+        page.wait_for_key_wait(DRIVER, waits)
+        shown = page.canvas_rgb(DRIVER)
+
+        def print_screen(modifiers):
+            DRIVER.execute_script("window.angulonLastShot = null")
+            for kind in ("keyDown", "keyUp"):
+                DRIVER.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                    "type": kind, "key": "PrintScreen", "code": "PrintScreen",
+                    "windowsVirtualKeyCode": 44, "modifiers": modifiers})
+            return page.wait_until(lambda: DRIVER.execute_script("return window.angulonLastShot"),
+                                   20, "the shot")
+
+        # PrintScreen: the download, 640x350, the canvas' pixels.
+        print_screen(0)
+        page.wait_until(lambda: finished(downloads), 20, "the download")
+        self.assertEqual(finished(downloads), ["angulon-1994-02-03-090507.png"])
+        width, height, pixels = page.read_png_rgb(os.path.join(downloads, finished(downloads)[0]))
+        self.assertEqual((width, height), (640, 350))
+        self.assertEqual(pixels, shown, "the download is the canvas' picture")
+        # Ctrl+PrintScreen is taken the same way. (Its download is not
+        # checked: Chromium asks before a page's second download, and no one
+        # answers in a headless browser.)
+        self.assertEqual(print_screen(2)["name"], "angulon-1994-02-03-090507.png")
+        shot = DRIVER.execute_script("return window.angulonLastShot")
+        lines = shot["text"].split("\n")
+        self.assertEqual(len(lines), 26)  # 25 lines, each ended by a line break
+        self.assertEqual(lines[25], "")
+        self.assertIn("MAIN  MENU", lines[2])
+        self.assertTrue(any("02-03-1994" in line for line in lines), shot["text"])
+        self.assertTrue(any("09:05:07" in line for line in lines), shot["text"])
+        self.assertIn("SELECT which TRIANGLE to perform CALCULATIONS on (1 or 2):", lines[18])
+        clipboard = DRIVER.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            navigator.clipboard.readText().then(done, function (e) { done(null); });""")
+        if clipboard is None:
+            print("print screen: the clipboard cannot be read back in this headless Chromium; "
+                  "the text handed to it was checked")
+        else:
+            self.assertEqual(clipboard, shot["text"])
+
+    def test_no_timer_or_frame_while_waiting(self):
+        page.open_page(DRIVER, url())
+        # What the page asks of the browser while the package waits at the
+        # welcome screen: no timers, no animation frames.
+        counts = DRIVER.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            var counts = {timeouts: 0, intervals: 0, frames: 0};
+            var st = window.setTimeout, si = window.setInterval, raf = window.requestAnimationFrame;
+            window.setTimeout = function () { counts.timeouts++; return st.apply(window, arguments); };
+            window.setInterval = function () { counts.intervals++; return si.apply(window, arguments); };
+            window.requestAnimationFrame = function () { counts.frames++; return raf.apply(window, arguments); };
+            st(function () {
+              window.setTimeout = st; window.setInterval = si; window.requestAnimationFrame = raf;
+              done(counts);
+            }, 1500);""")
+        self.assertEqual(counts, {"timeouts": 0, "intervals": 0, "frames": 0})
+        self.assertTrue(page.page_state(DRIVER)[0])
+
+
+class MobileTests(PageCase):
+    def test_case_07_by_tapping_the_strip(self):
+        steps = ["", "x", "2", "07", "10{Enter}", "3{Enter}", "70{Enter}"]
+        status, pictures = page.native_shots(BIN_DIR, steps + ["N{Enter}", "{Esc}"], WORK,
+                                             name="mobile")
+        self.assertEqual(status, 0)
+        driver = page.start_chromium(mobile=True)
+        self.driver = driver
+        try:
+            page.open_page(driver, url())
+            strip = driver.find_element(By.ID, "strip")
+            self.assertTrue(strip.is_displayed(), "the key strip shows for a coarse pointer")
+            width = driver.execute_script("return window.innerWidth")
+            self.assertEqual(width, 390)
+            view = driver.find_element(By.ID, "view").rect
+            self.assertLessEqual(view["width"], 390)
+            self.assertGreaterEqual(view["width"], 388, "the picture takes the phone's width")
+            self.assertAlmostEqual(view["height"], view["width"] * 3 / 4, delta=1.5)
+            self.assertLessEqual(view["y"] + view["height"], strip.rect["y"] + 0.5)
+
+            def tap_keys(keys):
+                for kind, value in page.script_tokens(keys):
+                    key = {"enter": "Enter", "esc": "Escape"}[value] if kind == "item" else value.upper()
+                    button = driver.find_element(
+                        By.CSS_SELECTOR, '#strip button[data-key="%s"]' % key)
+                    actions = ActionBuilder(driver, mouse=PointerInput(interaction.POINTER_TOUCH,
+                                                                       "finger"))
+                    actions.pointer_action.move_to(button).pointer_down().pointer_up()
+                    actions.perform()
+
+            # The welcome screen takes any key: the strip's 1.
+            self.walk(["", "1"] + steps[2:], pictures, tap_keys, "mobile")
+            self.walk(["", "N{Enter}", "{Esc}"], [pictures[6]] + pictures[7:], tap_keys,
+                      "mobile end")
+            self.assertEqual(page.page_state(driver)[2], 0)
+        finally:
+            self.driver = None
+            page.stop_chromium(driver)
+
+
+def finished(folder):
+    return [n for n in os.listdir(folder) if not n.endswith((".crdownload", ".tmp"))]
+
+
+def random_case_steps(rng, count):
+    """Keys for `count` cases, every one of the 28 in turn in a shuffled order,
+    each with a random triangle typed to four significant digits; between
+    solvers through the main menu. Steps: one answer each."""
+    right = [("right", n) for n in range(1, 10)]
+    oblique = [("oblique", n) for n in range(1, 20)]
+    order = []
+    while len(order) < count:
+        lap = right + oblique
+        rng.shuffle(lap)
+        order += lap
+    order = order[:count]
+    steps = ["", "x"]
+    solver = None
+    for i, (kind, number) in enumerate(order):
+        if solver != kind:
+            steps.append("1" if kind == "right" else "2")
+            solver = kind
+        steps.append(str(number) if kind == "right" else "%02d" % number)
+        for value in case_values(rng, kind, number):
+            steps.append(value + "{Enter}")
+        following = order[i + 1][0] if i + 1 < len(order) else None
+        if following == kind:
+            steps.append("Y{Enter}")
+        else:
+            steps.append("N{Enter}")
+            solver = None
+    steps.append("{Esc}")
+    return steps
+
+
+# The values each case asks for, in order: (angle?, vertex).
+SA, SB, SC, AA, AB, AC = (False, 0), (False, 1), (False, 2), (True, 0), (True, 1), (True, 2)
+RIGHT_KNOWNS = {1: [SA, SB], 2: [SA, SC], 3: [SB, SC], 4: [SA, AA], 5: [SA, AB], 6: [SB, AA],
+                7: [SB, AB], 8: [SC, AA], 9: [SC, AB]}
+OBLIQUE_KNOWNS = {
+    1: [SA, SB, SC], 2: [SA, AA, AB], 3: [SA, AA, AC], 4: [SA, AB, AC], 5: [SA, SB, AA],
+    6: [SA, SB, AB], 7: [SA, SB, AC], 8: [SA, SC, AA], 9: [SA, SC, AB], 10: [SA, SC, AC],
+    11: [SB, AA, AB], 12: [SB, AA, AC], 13: [SB, AB, AC], 14: [SB, SC, AA], 15: [SB, SC, AB],
+    16: [SB, SC, AC], 17: [SC, AA, AB], 18: [SC, AA, AC], 19: [SC, AB, AC]}
+
+
+def case_values(rng, kind, number):
+    """A random triangle's known values as typed, four significant digits:
+    angles of at least 15 degrees and none within 5 of a right angle in an
+    oblique triangle, so that rounding never takes the triangle away."""
+    if kind == "right":
+        a_deg = rng.uniform(15, 75)
+        angles = [a_deg, 90 - a_deg, 90]
+        knowns = RIGHT_KNOWNS[number]
+    else:
+        while True:
+            angles = [rng.uniform(15, 150), rng.uniform(15, 150)]
+            angles.append(180 - sum(angles))
+            if all(x >= 15 and abs(x - 90) > 5 for x in angles):
+                break
+        knowns = OBLIQUE_KNOWNS[number]
+    scale = 10 ** rng.uniform(-1, 3)
+    sides = [scale * math.sin(math.radians(x)) for x in angles]
+    return ["%.4g" % (angles[v] if is_angle else sides[v]) for is_angle, v in knowns]
+
+
+def main():
+    global PAGE_DIR, BIN_DIR, WORK, SERVER, DRIVER, DOWNLOADS
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    PAGE_DIR, BIN_DIR = (os.path.abspath(a) for a in sys.argv[1:3])
+    if not os.path.exists(os.path.join(PAGE_DIR, "angulon.wasm")):
+        print("web tests: FAILED: no page in %s; build it with scripts/web --build" % PAGE_DIR)
+        return 1
+    WORK = tempfile.mkdtemp(prefix="angulon-web-test-")
+    DOWNLOADS = os.path.join(WORK, "downloads")
+    os.makedirs(DOWNLOADS)
+    SERVER = page.PageServer(PAGE_DIR)
+    try:
+        DRIVER = page.start_chromium(downloads=DOWNLOADS)
+    except page.CannotStart as reason:
+        print("web tests: SKIPPED: %s" % reason)
+        SERVER.close()
+        return 77
+    started = time.monotonic()
+    try:
+        module = sys.modules[__name__]
+        loader = unittest.defaultTestLoader
+        suite = (loader.loadTestsFromNames(sys.argv[3:], module) if len(sys.argv) > 3
+                 else loader.loadTestsFromModule(module))
+        result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+    finally:
+        page.stop_chromium(DRIVER)
+        SERVER.close()
+    print("web tests: %.1f s" % (time.monotonic() - started))
+    if result.wasSuccessful():
+        shutil.rmtree(WORK, ignore_errors=True)
+        return 0
+    print("web tests: the pictures of the failures are kept in %s" % WORK)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
