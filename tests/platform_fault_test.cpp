@@ -402,13 +402,7 @@ bool hideProcAndStartThroughADescriptor(const char* program) {
   return false;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+using test::kAddressSanitizer;
 
 TEST(WithoutProc, NothingIsTakenFromTheCurrentFolder) {
   if (kAddressSanitizer) {

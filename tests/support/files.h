@@ -11,6 +11,16 @@
 
 namespace angulon::test {
 
+// Whether this build carries the address sanitizer, whose runtime needs /proc
+// and other things some tests take away from a program.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A fresh folder under the temporary directory, removed with its contents at
 // the end of its scope.
 class TempDir {
