@@ -308,7 +308,8 @@ wait_screen "main menu of the run to be killed" 10000 "${main_menu[@]}"
 pane_pid=$(tm display-message -p -t angulon '#{pane_pid}')
 host=$(pgrep -P "$pane_pid" | head -n 1)
 [[ -n $host ]] && chain=$(pgrep -P "$host" | head -n 1)
-[[ -n ${chain:-} && $(readlink "/proc/$chain/exe") == */angulon.agn ]] ||
+# (By its name, not its exe link: under user-mode QEMU that names QEMU.)
+[[ -n ${chain:-} && $(cat "/proc/$chain/comm") == angulon.agn ]] ||
   fail "the main menu is not a child of the display host (${host:-no host}, ${chain:-no child})"
 kill -KILL "$chain"
 deadline=$(($(now_ms) + 5000))
