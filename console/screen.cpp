@@ -120,7 +120,7 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
       std::uint8_t* p = &raster_[top * kScreenWidth + x1];
       for (int y = top; y <= bottom; ++y, p += kScreenWidth) *p = c;
     }
-    changed();
+    changed(top, bottom);
     return;
   }
   if (dy == 0) {
@@ -130,7 +130,7 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
       std::memset(&raster_[y1 * kScreenWidth + left], c,
                   static_cast<std::size_t>(right - left + 1));
     }
-    changed();
+    changed(y1, y1);
     return;
   }
   const bool x_major = std::abs(dy) < dx;
@@ -157,7 +157,7 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
       error += 4 * minor;
     }
   }
-  changed();
+  changed(std::min(y1, y2), std::max(y1, y2));
 }
 
 void Screen::drawBox(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
@@ -180,7 +180,7 @@ void Screen::fillBox(int x1, int y1, int x2, int y2, int colour, SourcePlace whe
                   static_cast<std::size_t>(right - left + 1));
     }
   }
-  changed();
+  changed(top, bottom);
 }
 
 void Screen::draw(std::span<const ScreenLine> lines) {
@@ -228,10 +228,28 @@ bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint
   for (int row = 0; row < kTextRows; ++row) {
     if ((rows >> row & 1) == 0) continue;
     std::memcpy(&raster_[row * kBand], &raster[row * kBand], kBand);
+    changed(row * kGlyphHeight, row * kGlyphHeight + kGlyphHeight - 1);
   }
+  if (palette != palette_) changed();
   palette_ = palette;
-  changed();
   return true;
+}
+
+void Screen::changed(int top, int bottom) {
+  ++generation_;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, kScreenHeight - 1);
+  for (int row = top / kGlyphHeight; top <= bottom && row <= bottom / kGlyphHeight; ++row) {
+    row_generations_[row] = generation_;
+  }
+}
+
+std::uint32_t Screen::rowsChangedSince(std::uint64_t generation) const {
+  std::uint32_t rows = 0;
+  for (int row = 0; row < kTextRows; ++row) {
+    if (row_generations_[row] > generation) rows |= 1u << row;
+  }
+  return rows;
 }
 
 std::uint8_t Screen::pixel(int x, int y, SourcePlace where) const {
@@ -257,7 +275,7 @@ void Screen::paintCell(int row, int column, std::uint8_t code, int colour, Sourc
     const std::uint64_t pixels = kRowMasks[bits[y]] & ink;
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
-  changed();
+  changed((row - 1) * kGlyphHeight, row * kGlyphHeight - 1);
 }
 
 void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
@@ -270,7 +288,7 @@ void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourceP
     pixels ^= kRowMasks[bits[y]] & ink;
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
-  changed();
+  changed((row - 1) * kGlyphHeight, row * kGlyphHeight - 1);
 }
 
 void Screen::scrollWholeScreen() {
@@ -297,7 +315,7 @@ void Screen::newLine() {
   std::memmove(raster_.data(), raster_.data() + kRowPixels,
                static_cast<std::size_t>(kRowPixels) * (kViewportBottom - 1));
   std::memset(raster_.data() + kRowPixels * (kViewportBottom - 1), 0, kRowPixels);
-  changed();
+  changed(0, kViewportBottom * kGlyphHeight - 1);
 }
 
 void Screen::writeText(std::string_view text) {

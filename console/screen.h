@@ -126,6 +126,10 @@ class Screen {
   const Palette& palette() const { return palette_; }
   // Grows with every change of what the screen shows.
   std::uint64_t generation() const { return generation_; }
+  // The text rows whose band of pixels may have changed after `generation`
+  // (bit r for row r + 1): what a back end that shows this screen already
+  // has to look at again. A new palette counts for every row.
+  std::uint32_t rowsChangedSince(std::uint64_t generation) const;
 
  private:
   void plot(int x, int y, std::uint8_t colour);
@@ -134,7 +138,10 @@ class Screen {
   // checked.
   std::uint8_t* cellPixels(int row, int column, int colour, const SourcePlace& where);
   void itemFit(std::size_t length);
-  void changed() { ++generation_; }
+  // A change of the whole screen, or of the bands of the pixel lines
+  // `top` to `bottom` (clipped to the screen).
+  void changed() { changed(0, kScreenHeight - 1); }
+  void changed(int top, int bottom);
 
   std::function<void()> bell_;
   Raster raster_{};
@@ -147,6 +154,8 @@ class Screen {
   int cursor_start_ = 0;
   int cursor_stop_ = 0;
   std::uint64_t generation_ = 0;
+  // The generation of each text row's last change.
+  std::array<std::uint64_t, kTextRows> row_generations_{};
 };
 
 }  // namespace angulon

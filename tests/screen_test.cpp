@@ -671,5 +671,94 @@ TEST(TextGrid, PrintTable) {
   EXPECT_EQ(cellAt(rasterOf(s), 3, 4).code, ' ');
 }
 
+// The rows a back end looks at again: exactly those an operation reaches.
+TEST(ChangedRows, EachOperationNamesTheRowsItReaches) {
+  const auto bits = [](int first, int last) {
+    std::uint32_t mask = 0;
+    for (int row = first; row <= last; ++row) mask |= 1u << (row - 1);
+    return mask;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Screen&)> operation;
+    std::uint32_t rows;
+  };
+  const Case cases[] = {
+      {"paint a cell", [](Screen& s) { s.paintCell(3, 10, 'A', 7); }, bits(3, 3)},
+      {"invert a cell", [](Screen& s) { s.xorCell(25, 80, 'A', 7); }, bits(25, 25)},
+      {"horizontal line", [](Screen& s) { s.drawLine(0, 349, 639, 349, 4); }, bits(25, 25)},
+      {"vertical line", [](Screen& s) { s.drawLine(5, 13, 5, 14, 4); }, bits(1, 2)},
+      {"slanted line", [](Screen& s) { s.drawLine(600, 300, 0, 30, 4); }, bits(3, 22)},
+      {"line clipped", [](Screen& s) { s.drawLine(10, -50, 10, 20, 4); }, bits(1, 2)},
+      {"line off the screen", [](Screen& s) { s.drawLine(-5, -9, 700, -9, 4); }, 0},
+      {"box", [](Screen& s) { s.drawBox(10, 28, 90, 55, 4); }, bits(3, 4)},
+      {"filled box", [](Screen& s) { s.fillBox(10, 70, 20, 83, 4); }, bits(6, 6)},
+      {"scroll",
+       [](Screen& s) {
+         s.locate(24, 1);
+         s.printLine("x");
+       },
+       bits(1, 24)},
+      {"new background", [](Screen& s) { s.setColour(7, 1); }, bits(1, 25)},
+      {"clear", [](Screen& s) { s.clearScreen(); }, bits(1, 25)},
+      {"cursor only", [](Screen& s) { s.locate(5, 5); }, 0},
+  };
+  for (const Case& c : cases) {
+    Screen s = graphicsScreen();
+    const std::uint64_t before = s.generation();
+    c.operation(s);
+    EXPECT_EQ(s.rowsChangedSince(before), c.rows) << c.name;
+    EXPECT_EQ(s.rowsChangedSince(s.generation()), 0u) << c.name;
+  }
+}
+
+// Whatever a run of drawing does, a row whose pixels differ from an earlier
+// picture is among the rows changed since that picture's generation.
+TEST(ChangedRows, NoChangedPixelIsMissed) {
+  Screen s = graphicsScreen();
+  Screen other = graphicsScreen();
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range));
+  };
+  for (int step = 0; step < 400; ++step) {
+    const Raster before = s.raster();
+    const std::uint64_t generation = s.generation();
+    switch (next(6)) {
+      case 0:
+        s.drawLine(next(800) - 80, next(500) - 80, next(800) - 80, next(500) - 80, next(16));
+        break;
+      case 1:
+        s.fillBox(next(700) - 30, next(400) - 30, next(700) - 30, next(400) - 30, next(16));
+        break;
+      case 2:
+        s.locate(1 + next(25), 1 + next(80));
+        s.writeText(std::string(static_cast<std::size_t>(next(200)), 'W'));
+        break;
+      case 3:
+        s.xorCell(1 + next(25), 1 + next(80), 'Q', next(16));
+        break;
+      case 4:
+        s.drawBox(next(700) - 30, next(400) - 30, next(700) - 30, next(400) - 30, next(16));
+        break;
+      default:
+        other.paintCell(1 + next(25), 1 + next(80), 'Z', 1 + next(15));
+        s.takePicture(other.raster(), s.palette(), 1u << next(25));
+        break;
+    }
+    const std::uint32_t named = s.rowsChangedSince(generation);
+    for (int row = 0; row < kTextRows; ++row) {
+      const auto band = static_cast<std::ptrdiff_t>(row * 14 * kScreenWidth);
+      const bool differs =
+          !std::equal(before.begin() + band, before.begin() + band + 14 * kScreenWidth,
+                      s.raster().begin() + band);
+      if (differs) {
+        EXPECT_TRUE(named >> row & 1) << "step " << step << ", row " << row + 1;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace angulon
