@@ -33,17 +33,28 @@ TEST(HostProtocol, Packets) {
   present.resize(1 + 8 + 45, 0);
   present.insert(present.end(), {250, 251, 252});
   present.insert(present.end(), {0x01, 0x00, 0x00, 0x01});  // rows 1 and 25
+  // The picture with a key wait of 1000 ms after it, and on its own.
+  Bytes present_then_wait = present;
+  present_then_wait.insert(present_then_wait.end(), {4, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+  present.insert(present.end(), {11, 255, 255, 255, 255, 255, 255, 255, 255});
   const struct {
     HostMessage message;
     Bytes packet;
   } cases[] = {
-      {{.type = Type::kHello}, {1, 'A', 'N', 'G', 'H', 1, 0}},
+      {{.type = Type::kHello}, {1, 'A', 'N', 'G', 'H', 2, 0}},
       {{.type = Type::kWelcome, .version = 0x0203}, {2, 'A', 'N', 'G', 'H', 3, 2}},
       {{.type = Type::kPresent,
         .generation = 0x0102030405060708,
         .palette = palette,
         .rows = 0x01000001},
        present},
+      {{.type = Type::kPresent,
+        .generation = 0x0102030405060708,
+        .palette = palette,
+        .rows = 0x01000001,
+        .then = Type::kWaitKey,
+        .timeout_ms = 1000},
+       present_then_wait},
       {{.type = Type::kWaitKey, .timeout_ms = -1}, {4, 255, 255, 255, 255, 255, 255, 255, 255}},
       {{.type = Type::kWaitKey, .timeout_ms = 1000}, {4, 0xE8, 3, 0, 0, 0, 0, 0, 0}},
       {{.type = Type::kArrivedKey}, {5}},
@@ -68,10 +79,20 @@ TEST(HostProtocol, Packets) {
   EXPECT_EQ(decoded->generation, 0x0102030405060708u);
   EXPECT_EQ(decoded->palette, palette);
   EXPECT_EQ(decoded->rows, 0x01000001u);
-  // A row past the 25th is no row.
-  Bytes row_26 = present;
-  row_26.back() = 0x02;
-  EXPECT_FALSE(decode(row_26));
+  EXPECT_EQ(decoded->then, Type::kDone);
+  EXPECT_EQ(decode(present_then_wait)->then, Type::kWaitKey);
+  EXPECT_EQ(decode(present_then_wait)->timeout_ms, 1000);
+  // A row past the 25th is no row; only a key request follows a picture,
+  // and its timeout is -1 or more.
+  const auto at = [](Bytes packet, std::size_t i, std::uint8_t value) {
+    packet[i] = value;
+    return packet;
+  };
+  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 3, 0x02)));
+  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 4, 9)));
+  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 4, 6)));
+  EXPECT_TRUE(decode(at(present, 1 + 8 + 48 + 4, 5)));
+  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 5, 0xFE)));
   EXPECT_EQ(decode({4, 0xE8, 3, 0, 0, 0, 0, 0, 0})->timeout_ms, 1000);
   EXPECT_EQ(decode({9, 2, 1})->key, (Key{Key::Kind::kModifier, 1}));
   EXPECT_EQ(decode({12, 0xFF, 0xFF, 0xFF, 0xFF})->status, -1);

@@ -88,10 +88,17 @@ class DisplayHost {
 
 void DisplayHost::run() {
   display_.wakeOnReadable(socket_);
+  // Whether the chain may have sent something since the socket was last
+  // read to its end: after every look at the display, whose wait also ends
+  // on the socket.
+  bool look_at_socket = true;
   while (!chain_gone_) {
-    for (;;) {
+    while (look_at_socket) {
       const HostReceipt receipt = receiveHostMessage(socket_, false);
-      if (receipt.kind == HostReceipt::Kind::kNothing) break;
+      if (receipt.kind == HostReceipt::Kind::kNothing) {
+        look_at_socket = false;
+        break;
+      }
       if (receipt.kind == HostReceipt::Kind::kClosed) {
         chain_gone_ = true;
         break;
@@ -124,9 +131,11 @@ void DisplayHost::run() {
       // Nothing to show any more: only the chain's messages are waited for.
       pollfd socket{socket_, POLLIN, 0};
       ::poll(&socket, 1, -1);
+      look_at_socket = true;
       continue;
     }
     takeKey(timeout);
+    look_at_socket = true;
   }
   recorder_.finish();
 }
@@ -188,7 +197,9 @@ void DisplayHost::serve(const HostMessage& request) {
           return endAnswer();
         }
       }
-      return answer({.type = HostMessageType::kDone});
+      if (request.then == HostMessageType::kDone) return answer({.type = HostMessageType::kDone});
+      // The key request that came with the picture.
+      return serve({.type = request.then, .timeout_ms = request.timeout_ms});
     case HostMessageType::kWaitKey:
       waiting_ = true;
       looked_ = false;

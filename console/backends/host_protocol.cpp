@@ -41,7 +41,7 @@ std::size_t packetSize(HostMessageType type) {
     case HostMessageType::kWelcome:
       return 1 + 4 + 2;
     case HostMessageType::kPresent:
-      return 1 + 8 + 16 * 3 + 4;
+      return 1 + 8 + 16 * 3 + 4 + 1 + 8;
     case HostMessageType::kWaitKey:
       return 1 + 8;
     case HostMessageType::kKey:
@@ -77,6 +77,8 @@ std::vector<std::uint8_t> encodeHostMessage(const HostMessage& message) {
         out.put(c.b);
       }
       out.put(message.rows);
+      out.put(static_cast<std::uint8_t>(message.then));
+      out.put(message.timeout_ms);
       break;
     case HostMessageType::kWaitKey:
       out.put(message.timeout_ms);
@@ -116,6 +118,13 @@ std::optional<HostMessage> decodeHostMessage(std::span<const std::uint8_t> packe
       }
       message.rows = in.get<std::uint32_t>();
       if (message.rows >> kTextRows != 0) return std::nullopt;
+      message.then = static_cast<HostMessageType>(in.get<std::uint8_t>());
+      if (message.then != HostMessageType::kWaitKey &&
+          message.then != HostMessageType::kArrivedKey && message.then != HostMessageType::kDone) {
+        return std::nullopt;
+      }
+      message.timeout_ms = in.get<std::int64_t>();
+      if (message.timeout_ms < -1) return std::nullopt;
       break;
     case HostMessageType::kWaitKey:
       message.timeout_ms = in.get<std::int64_t>();

@@ -11,9 +11,10 @@
 //   kHello      magic u32, version u16       kWelcome  magic u32, version u16
 //                                                      (+ the raster's memfd,
 //                                                      SCM_RIGHTS)
-//   kPresent    generation u64,              kDone
+//   kPresent    generation u64,              kDone, or the answer to then
 //               palette 16 x (r, g, b),
-//               changed text rows u32
+//               changed text rows u32,
+//               then u8, timeout ms i64
 //   kWaitKey    timeout ms i64 (-1: none)    kKey kind u8, code u8 / kNoKey
 //   kArrivedKey                              kKey / kNoKey
 //   kDiscardKeys                             kDone
@@ -24,7 +25,11 @@
 // Each program of the chain starts with kHello and goes on only after a
 // kWelcome of the same version. The raster of a kPresent (640x350 colour
 // numbers) stands in the shared memory of the welcome; the program leaves it
-// alone until the host's kDone. The shared raster is the host's picture
+// alone until the host has answered the present. A present's `then` is the
+// request that follows the picture, so that a key wait costs one message
+// each way: kWaitKey (with the present's timeout) or kArrivedKey, answered
+// as that request is; kDone (timeout -1) for none. The shared raster is the
+// host's picture
 // throughout: a program writes only the bands of the text rows that changed
 // (14 pixel lines each) and names them in the mask, bit r for row r + 1, so
 // that neither side reads or copies the rest. kRelease asks the host to give the display
@@ -45,7 +50,7 @@
 namespace angulon {
 
 // Raised with every change of the messages or of what they mean.
-inline constexpr std::uint16_t kHostProtocolVersion = 1;
+inline constexpr std::uint16_t kHostProtocolVersion = 2;
 inline constexpr std::uint32_t kHostProtocolMagic = 0x48474E41;  // "ANGH"
 
 // The environment variable naming the socket's descriptor a program of the
@@ -74,13 +79,15 @@ struct HostMessage {
   std::uint64_t generation = 0;                  // kPresent
   Palette palette{};                             // kPresent
   std::uint32_t rows = 0;                        // kPresent: below 1 << 25
-  std::int64_t timeout_ms = -1;                  // kWaitKey
-  Key key{Key::Kind::kCharacter, 0};             // kKey
-  std::int32_t status = 0;                       // kEnd
+  // kPresent: kWaitKey, kArrivedKey or kDone (nothing follows).
+  HostMessageType then = HostMessageType::kDone;
+  std::int64_t timeout_ms = -1;       // kWaitKey, kPresent
+  Key key{Key::Kind::kCharacter, 0};  // kKey
+  std::int32_t status = 0;            // kEnd
 };
 
 // The largest packet of the protocol.
-inline constexpr std::size_t kHostMessageMaxSize = 1 + 8 + 16 * 3 + 4;
+inline constexpr std::size_t kHostMessageMaxSize = 1 + 8 + 16 * 3 + 4 + 1 + 8;
 
 std::vector<std::uint8_t> encodeHostMessage(const HostMessage& message);
 

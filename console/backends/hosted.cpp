@@ -37,7 +37,10 @@ class HostedPlatform final : public Platform {
  public:
   HostedPlatform(int socket, Raster* shared, std::optional<int> ended)
       : socket_(socket), shared_(shared), ended_(ended) {}
-  ~HostedPlatform() override { ::munmap(shared_, sizeof(Raster)); }
+  ~HostedPlatform() override {
+    flushPresent();
+    ::munmap(shared_, sizeof(Raster));
+  }
   HostedPlatform(const HostedPlatform&) = delete;
   HostedPlatform& operator=(const HostedPlatform&) = delete;
 
@@ -52,7 +55,9 @@ class HostedPlatform final : public Platform {
   }
   void discardPendingKeys() override { request({.type = HostMessageType::kDiscardKeys}); }
   void bell() override {
-    if (!ended_) sendHostMessage(socket_, {.type = HostMessageType::kBell});
+    if (ended_) return;
+    flushPresent();
+    sendHostMessage(socket_, {.type = HostMessageType::kBell});
   }
   milliseconds monotonicNow() override { return steadyNow(); }
   WallClock wallNow() override { return wallClockNow(); }
@@ -70,6 +75,11 @@ class HostedPlatform final : public Platform {
   // Sends a request and gives its answer; raises PlatformExit when the
   // display has ended or the host has gone.
   HostMessage request(const HostMessage& message);
+  // Sends the picture presented and not sent yet on its own, if any (a
+  // failed send shows at the next request).
+  void flushPresent();
+  // Takes the host's answer to the present in flight, if any.
+  void settlePresent();
   // The next message from the host, waiting for it; raises as request does.
   HostMessage receive();
   static std::optional<Key> keyAnswer(const HostMessage& answer) {
@@ -83,6 +93,11 @@ class HostedPlatform final : public Platform {
   std::optional<int> ended_;
   const Screen* presented_screen_ = nullptr;
   std::uint64_t presented_generation_ = 0;
+  // The present of the picture in the shared raster, kept to go with the
+  // key request that follows it.
+  std::optional<HostMessage> unsent_present_;
+  // A present sent on its own whose kDone has not been taken yet.
+  bool present_pending_ = false;
 };
 
 HostMessage HostedPlatform::receive() {
@@ -96,34 +111,72 @@ HostMessage HostedPlatform::receive() {
       ended_ = receipt.message.status;
       endNow();
     }
+    // The host answers in order: the first kDone after a present is its.
+    if (present_pending_ && receipt.message.type == HostMessageType::kDone) {
+      present_pending_ = false;
+    }
     return receipt.message;
   }
 }
 
+void HostedPlatform::flushPresent() {
+  if (!unsent_present_) return;
+  if (sendHostMessage(socket_, *unsent_present_)) present_pending_ = true;
+  unsent_present_.reset();
+}
+
+void HostedPlatform::settlePresent() {
+  while (present_pending_) receive();
+}
+
 HostMessage HostedPlatform::request(const HostMessage& message) {
   if (ended_) endNow();
-  if (!sendHostMessage(socket_, message)) {
-    throw PlatformExit{kStatusHostGone, "angulon: the display has gone away"};
+  bool sent = false;
+  if (unsent_present_ &&
+      (message.type == HostMessageType::kWaitKey || message.type == HostMessageType::kArrivedKey)) {
+    // The picture and the key request as one message, answered as the
+    // request is.
+    HostMessage both = *unsent_present_;
+    unsent_present_.reset();
+    both.then = message.type;
+    both.timeout_ms = message.timeout_ms;
+    sent = sendHostMessage(socket_, both);
+  } else {
+    flushPresent();
+    sent = sendHostMessage(socket_, message);
   }
+  if (!sent) throw PlatformExit{kStatusHostGone, "angulon: the display has gone away"};
+  settlePresent();
   return receive();
 }
 
 void HostedPlatform::present(const Screen& screen) {
   if (&screen == presented_screen_ && screen.generation() == presented_generation_) return;
-  // Only the bands of the text rows that changed are written, and named.
+  if (ended_) endNow();
+  // The host may still be reading the picture before.
+  settlePresent();
+  // Only the bands of the text rows that changed are written, and named:
+  // of the screen shown last, those it changed since; of another, those
+  // that differ from the host's picture.
   constexpr std::size_t kBand = std::size_t{kScreenHeight / kTextRows} * kScreenWidth;
+  const std::uint32_t candidates = &screen == presented_screen_
+                                       ? screen.rowsChangedSince(presented_generation_)
+                                       : (1u << kTextRows) - 1;
   std::uint32_t rows = 0;
   for (int row = 0; row < kTextRows; ++row) {
+    if ((candidates >> row & 1) == 0) continue;
     const std::uint8_t* now = &screen.raster()[row * kBand];
     std::uint8_t* shared = &(*shared_)[row * kBand];
     if (std::memcmp(now, shared, kBand) == 0) continue;
     std::memcpy(shared, now, kBand);
     rows |= 1u << row;
   }
-  request({.type = HostMessageType::kPresent,
-           .generation = screen.generation(),
-           .palette = screen.palette(),
-           .rows = rows});
+  // Sent with the key request that follows (a console presents when it is
+  // about to look for a key), or on its own before anything else.
+  unsent_present_ = HostMessage{.type = HostMessageType::kPresent,
+                                .generation = screen.generation(),
+                                .palette = screen.palette(),
+                                .rows = rows};
   presented_screen_ = &screen;
   presented_generation_ = screen.generation();
 }
@@ -131,6 +184,7 @@ void HostedPlatform::present(const Screen& screen) {
 void HostedPlatform::sleepFor(milliseconds duration) {
   // Woken only by the display's end, which ends the program at once.
   if (ended_) endNow();
+  flushPresent();
   const Clock::time_point deadline = Clock::now() + duration;
   for (;;) {
     const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
@@ -143,6 +197,9 @@ void HostedPlatform::sleepFor(milliseconds duration) {
 }
 
 void HostedPlatform::execProgram(const std::filesystem::path& file) {
+  // The next program's first message from the host is to be its welcome.
+  flushPresent();
+  settlePresent();
   // Nothing but the environment, the standard streams and the display's
   // socket passes to the next program.
   execProgramFile(file, Inherited::kStandardOnly, socket_);

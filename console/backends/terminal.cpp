@@ -34,12 +34,14 @@ using Clock = std::chrono::steady_clock;
 // terminal is in the program's state now, whether it was put back for a stop
 // of the program (and is to be taken again when it continues), and the pipe
 // that wakes the key wait when the terminal's size changes ('w') or the
-// whole screen is to be drawn again ('r').
+// whole screen is to be drawn again ('r'), with a flag saying that it has
+// something to read.
 termios g_saved_settings;
 termios g_raw_settings;
 volatile sig_atomic_t g_changed = 0;
 volatile sig_atomic_t g_stopped = 0;
 int g_wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_woken = 0;
 constexpr char kWakeResize = 'w';
 constexpr char kWakeRedraw = 'r';
 
@@ -80,6 +82,7 @@ void restoreTerminal() {
 
 // Async-signal-safe.
 void wake(char reason) {
+  g_woken = 1;
   [[maybe_unused]] const ssize_t n = ::write(g_wake_pipe[1], &reason, 1);
 }
 
@@ -219,6 +222,8 @@ class TerminalPlatform final : public Platform {
   // it (nothing known when empty).
   std::optional<TerminalFrame> frame_;
   std::optional<TerminalFrame> shown_;
+  // The rows in which frame_ may differ from shown_.
+  std::uint32_t unshown_rows_ = kAllTextRows;
   // The raster and palette frame_ was made from, so that a present works
   // out anew only the cells that changed.
   Raster frame_raster_{};
@@ -335,6 +340,8 @@ void TerminalPlatform::readSize() {
 }
 
 void TerminalPlatform::takeSignalled() {
+  if (!g_woken) return;
+  g_woken = 0;
   char bytes[64];
   bool resized = false;
   bool redraw = false;
@@ -376,19 +383,33 @@ void TerminalPlatform::show() {
   }
   const int top = (rows_ - kNeededRows) / 2 + 1;
   const int left = (columns_ - kNeededColumns) / 2 + 1;
-  out += frameUpdate(*frame_, shown_ ? &*shown_ : nullptr, colours_, top, left);
+  out += frameUpdate(*frame_, shown_ ? &*shown_ : nullptr, colours_, top, left, unshown_rows_);
   write(out);
-  shown_ = frame_;
+  if (shown_) {
+    for (int row = 0; row < kTextRows; ++row) {
+      if ((unshown_rows_ >> row & 1) == 0) continue;
+      const auto first = static_cast<std::ptrdiff_t>(row * kTextColumns);
+      std::copy_n(frame_->begin() + first, kTextColumns, shown_->begin() + first);
+    }
+  } else {
+    shown_ = frame_;
+  }
+  unshown_rows_ = 0;
 }
 
 void TerminalPlatform::present(const Screen& screen) {
   takeSignalled();
   if (&screen == presented_screen_ && screen.generation() == presented_generation_) return;
+  // Of the screen presented last, only the rows it changed since are looked at.
+  const std::uint32_t rows =
+      &screen == presented_screen_ ? screen.rowsChangedSince(presented_generation_) : kAllTextRows;
   presented_screen_ = &screen;
   presented_generation_ = screen.generation();
+  unshown_rows_ |= rows;
   if (frame_ && screen.palette() == frame_palette_) {
-    renderChangedCells(*frame_, screen.raster(), frame_raster_, frame_palette_, blocks_);
+    renderChangedCells(*frame_, screen.raster(), frame_raster_, frame_palette_, blocks_, rows);
   } else {
+    unshown_rows_ = kAllTextRows;
     frame_ = renderFrame(screen.raster(), screen.palette(), blocks_);
     frame_palette_ = screen.palette();
     frame_raster_ = screen.raster();
@@ -418,11 +439,12 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
     if (ready < 0 && errno != EINTR) throw PlatformExit{1, "angulon: cannot read the terminal"};
     if (ready > 0 && fds[0].revents != 0) {
       // One byte at a time, so that the keys this program does not take stay
-      // in the terminal for the next one.
-      unsigned char byte;
-      const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-      if (n == 1) {
-        decoder_.feed(byte);
+      // in the terminal for the next one; a display host, which reads the
+      // terminal for the whole run, takes all that has come.
+      unsigned char bytes[256];
+      const ssize_t n = ::read(STDIN_FILENO, bytes, wake_fd_ >= 0 ? sizeof bytes : 1);
+      if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
         last_byte_ = Clock::now();
         continue;
       }

@@ -115,9 +115,9 @@ BlockSet blockSet(std::string_view term) {
 }
 
 void renderChangedCells(TerminalFrame& frame, const Raster& raster, Raster& previous,
-                        const Palette& palette, BlockSet blocks) {
+                        const Palette& palette, BlockSet blocks, std::uint32_t rows) {
   for (int row = 0; row < kTextRows; ++row) {
-    if (!rowChanged(raster, previous, row)) continue;
+    if ((rows >> row & 1) == 0 || !rowChanged(raster, previous, row)) continue;
     for (int column = 0; column < kTextColumns; ++column) {
       if (!cellChanged(raster, previous, row, column)) continue;
       frame[row * kTextColumns + column] = renderCell(raster, palette, row, column, blocks);
@@ -196,13 +196,14 @@ std::string colourParameters(Rgb rgb, bool background, ColourSupport colours) {
 }
 
 std::string frameUpdate(const TerminalFrame& next, const TerminalFrame* shown,
-                        ColourSupport colours, int top, int left) {
+                        ColourSupport colours, int top, int left, std::uint32_t rows) {
   std::string out;
   std::optional<Rgb> foreground;
   std::optional<Rgb> background;
   int cursor_row = -1;
   int cursor_column = -1;
   for (int row = 0; row < kTextRows; ++row) {
+    if (shown && (rows >> row & 1) == 0) continue;
     for (int column = 0; column < kTextColumns; ++column) {
       const std::size_t i = static_cast<std::size_t>(row * kTextColumns + column);
       const TerminalCell& cell = next[i];

@@ -59,11 +59,16 @@ inline TerminalFrame renderFrame(const Screen& screen) {
   return renderFrame(screen.raster(), screen.palette());
 }
 
+// Every text row, as a mask of rows (bit r for row r + 1).
+inline constexpr std::uint32_t kAllTextRows = (1u << kTextRows) - 1;
+
 // Brings `frame`, the cells of `previous` (with the same palette and
 // blocks), to those of `raster`, working out anew only the cells whose
-// pixels changed; `previous` becomes `raster`.
+// pixels changed; `previous` becomes `raster`. Only the rows in `rows` are
+// looked at: the others are known to be the same.
 void renderChangedCells(TerminalFrame& frame, const Raster& raster, Raster& previous,
-                        const Palette& palette, BlockSet blocks = BlockSet::kQuadrants);
+                        const Palette& palette, BlockSet blocks = BlockSet::kQuadrants,
+                        std::uint32_t rows = kAllTextRows);
 
 // The number (16-255) of the fixed colour of a 256-colour terminal nearest
 // to `rgb`.
@@ -81,8 +86,10 @@ std::string colourParameters(Rgb rgb, bool background, ColourSupport colours);
 // known) every cell is written. The frame's row 1, column 1 is at the
 // terminal's row `top`, column `left` (both from 1). No assumption is made
 // about the terminal's colours or cursor position on entry; on return the
-// colours are those of the last cell written.
+// colours are those of the last cell written. With a `shown`, only the rows
+// in `rows` are compared: the others are known to be the same.
 std::string frameUpdate(const TerminalFrame& next, const TerminalFrame* shown,
-                        ColourSupport colours, int top = 1, int left = 1);
+                        ColourSupport colours, int top = 1, int left = 1,
+                        std::uint32_t rows = kAllTextRows);
 
 }  // namespace angulon

@@ -28,9 +28,12 @@ FUZZ_ORACLE bool allowed(const std::uint8_t* data, std::size_t size) {
     case 1:  // hello
     case 2:  // welcome
       return size == 7 && data[1] == 'A' && data[2] == 'N' && data[3] == 'G' && data[4] == 'H';
-    case 3:  // present: generation, 16 colours, a mask of the 25 text rows
-      return size == 1 + 8 + 48 + 4 && data[60] < 2;  // its top byte, little-endian
-    case 4:                                           // wait for a key: timeout, -1 for none
+    case 3:  // present: generation, 16 colours, a mask of the 25 text rows (its
+             // top byte, little-endian, at 60), then: a key wait, a look for
+             // an arrived key, or nothing (done); a timeout, -1 for none
+      return size == 1 + 8 + 48 + 4 + 1 + 8 && data[60] < 2 &&
+             (data[61] == 4 || data[61] == 5 || data[61] == 11) && le64(62) >= -1;
+    case 4:  // wait for a key: timeout, -1 for none
       return size == 9 && le64(1) >= -1;
     case 9:  // a key: kind (character, extended, modifier, break), code
       return size == 3 && data[1] <= 3;
