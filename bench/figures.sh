@@ -12,6 +12,9 @@
 #    program opening its window and showing a first picture;
 #  - the CPU time of one gensolve case over a 10,000-case key script, against
 #    the same drawing in tight C (bench/tight_draw.cpp);
+#  - the CPU time of an echoed key in a terminal, against the same keys
+#    headless; the bytes written for a hand-over's screen in a terminal,
+#    against the fewest that show it (bench/changed_cells.py);
 #  - the peak memory (VmHWM) of each of the four programs, headless and in a
 #    window, against the bare process of the same kind.
 #
@@ -22,7 +25,7 @@
 # Usage: bench/figures.sh [BIN_DIR]          (default build/release/bin)
 #   IDLE_SECONDS=10 HANDOVER_RUNS=200 WINDOW_RUNS=20 CASE_RUNS=5 BENCH_DIR=...
 # Needs: bash, awk, coreutils; for the window rows Xvfb and xdotool
-# (Debian: xvfb, xdotool); for the terminal row tmux. Rows whose tools are
+# (Debian: xvfb, xdotool); for the terminal rows tmux (and python3). Rows whose tools are
 # missing say so. Exit status 0 when every figure keeps its target, 1 when
 # one misses it or could not be measured, 2 when the programs are missing.
 # shellcheck disable=SC2317  # functions run through wait_for and the traps
@@ -453,6 +456,60 @@ else
     awk -v k="$echo_result" 'BEGIN {exit !(k <= 50)}' && result=OK
     row "$echo_row" "$echo_result µs" "the same keys headless: $echo_base µs" \
       "target ≤ 50 µs" "$result"
+  fi
+fi
+
+# --- bytes per hand-over screen, terminal ----------------------------------
+# The package in a tmux pane taken through four hand-overs (the welcome to
+# the main menu, to the right solver, back, to the oblique solver); the
+# bytes the display host writes to the terminal for each next program's
+# first screen (tmux pipe-pane), against the fewest that bring the pane from
+# the screen before to that one (bench/changed_cells.py, from the pane's
+# captures before and after).
+
+bytes_row="Bytes per hand-over screen, terminal (tmux; 4 hand-overs)"
+if ((!have_terminal)) || ! command -v python3 >/dev/null; then
+  no_row "$bytes_row" "tmux or python3 is missing"
+else
+  tmux -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 30 \
+    "exec env ANGULON_DISPLAY=terminal '$bin_dir/angulon'"
+  pane_shows() { tmux -L "$tmux_socket" capture-pane -p -t :0 | grep -q -- "$1"; }
+  capture() { tmux -L "$tmux_socket" capture-pane -p -e -N -t :0 >"$1"; }
+  output="$work/pane.out"
+  : >"$output"
+  # The output has settled once its size stays the same for 300 ms.
+  settled() {
+    local size
+    size=$(stat -c %s "$output")
+    sleep 0.3
+    [[ $(stat -c %s "$output") == "$size" ]]
+  }
+  written=0 fewest=0 handovers=0
+  if wait_for 10 pane_shows "Press ANY Key"; then
+    tmux -L "$tmux_socket" pipe-pane -O -t :0 "cat >>'$output'"
+    sleep 0.3
+    for step in "x|SELECT which TRIANGLE" "1|Enter a NUMBER (1 ... 9)" \
+      "q|SELECT which TRIANGLE" "2|Enter a 2 DIGIT NUMBER"; do
+      key=${step%%|*} text=${step#*|}
+      wait_for 5 settled || break
+      capture "$work/before.cap"
+      size_before=$(stat -c %s "$output")
+      tmux -L "$tmux_socket" send-keys -t :0 "$key"
+      wait_for 10 pane_shows "$text" && wait_for 5 settled || break
+      capture "$work/after.cap"
+      read -r _ least < <(python3 "$root/bench/changed_cells.py" "$work/before.cap" "$work/after.cap")
+      ((written += $(stat -c %s "$output") - size_before, fewest += least, handovers++))
+    done
+  fi
+  tmux -L "$tmux_socket" kill-server 2>/dev/null
+  if ((handovers < 4 || fewest == 0)); then
+    no_row "$bytes_row" "the hand-overs did not come through in tmux"
+  else
+    ratio=$(awk -v w="$written" -v f="$fewest" 'BEGIN {printf "%.2f", w / f}')
+    result=MISS
+    awk -v q="$ratio" 'BEGIN {exit !(q <= 1.1)}' && result=OK
+    row "$bytes_row" "$((written / handovers)) bytes" \
+      "the changed cells' fewest: $((fewest / handovers)) bytes" "${ratio}× (target ≤ 1.1×)" "$result"
   fi
 fi
 

@@ -398,6 +398,8 @@ TEST(TerminalRender, FirstFrameWritesEveryCell) {
   EXPECT_EQ(frameUpdate(renderFrame(s), nullptr, ColourSupport::kAnsi16), expected);
 }
 
+// Only changed cells are written; a jump over unchanged cells of the same
+// row gives way to writing them again where that is shorter.
 TEST(TerminalRender, OnlyChangedCellsAreWritten) {
   Screen s;
   s.setGraphicsScreen();
@@ -410,15 +412,30 @@ TEST(TerminalRender, OnlyChangedCellsAreWritten) {
   s.printLine("HI");
   s.paintCell(5, 14, '!', 12);
   s.paintCell(6, 1, '#', 12);
+  s.paintCell(6, 30, '$', 12);
   const TerminalFrame after = renderFrame(s);
   EXPECT_EQ(frameUpdate(after, &before, ColourSupport::kAnsi16),
-            "\x1b[5;10H\x1b[93;40mHI\x1b[5;14H\x1b[91m!\x1b[6;1H#");
+            "\x1b[5;10H\x1b[93;40mHI  \x1b[91m!\x1b[6;1H#\x1b[6;30H$");
   EXPECT_EQ(frameUpdate(after, &before, ColourSupport::kTrueColour, 3, 5),
-            "\x1b[7;14H\x1b[38;2;255;255;85;48;2;0;0;0mHI\x1b[7;18H\x1b[38;2;255;85;85m!"
-            "\x1b[8;5H#");
+            "\x1b[7;14H\x1b[38;2;255;255;85;48;2;0;0;0mHI  \x1b[38;2;255;85;85m!"
+            "\x1b[8;5H#\x1b[8;34H$");
   // Back to black: blanks set only the background.
   EXPECT_EQ(frameUpdate(before, &after, ColourSupport::kAnsi16),
-            "\x1b[5;10H\x1b[40m  \x1b[5;14H \x1b[6;1H ");
+            "\x1b[5;10H\x1b[40m     \x1b[6;1H \x1b[6;30H ");
+  // Cells between in another colour cost their colour changes too: two
+  // yellow cells between red ones are shorter to jump over.
+  Screen t;
+  t.setGraphicsScreen();
+  t.paintCell(1, 1, 'a', 12);
+  t.paintCell(1, 2, 'b', 14);
+  t.paintCell(1, 3, 'c', 14);
+  const TerminalFrame middle = renderFrame(t);
+  t.paintCell(1, 1, 'A', 12);
+  t.paintCell(1, 4, 'D', 12);
+  EXPECT_EQ(frameUpdate(renderFrame(t), &middle, ColourSupport::kTrueColour),
+            "\x1b[1;1H\x1b[38;2;255;85;85;48;2;0;0;0mA\x1b[1;4HD");
+  EXPECT_EQ(frameUpdate(renderFrame(t), &middle, ColourSupport::kAnsi16),
+            "\x1b[1;1H\x1b[91;40mA\x1b[1;4HD");
 }
 
 }  // namespace

@@ -40,6 +40,23 @@ constexpr int kCountedDescriptors = 1024;
 // The chain's status when its first program could not be started.
 constexpr int kStatusCannotStartChain = 127;
 
+// Whether the program that sent `request` waits for the answer before it
+// sends anything else: a present on its own is answered while it goes on.
+bool awaitsAnswer(const HostMessage& request) {
+  switch (request.type) {
+    case HostMessageType::kPresent:
+      return request.then != HostMessageType::kDone;
+    case HostMessageType::kHello:
+    case HostMessageType::kWaitKey:
+    case HostMessageType::kArrivedKey:
+    case HostMessageType::kDiscardKeys:
+    case HostMessageType::kRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The host's side: serves the chain's requests from the display and keeps
 // the keys that come meanwhile.
 class DisplayHost {
@@ -104,7 +121,13 @@ void DisplayHost::run() {
         break;
       }
       // A malformed packet is no request; the chain is ours, so it is passed over.
-      if (receipt.kind == HostReceipt::Kind::kMessage) serve(receipt.message);
+      if (receipt.kind != HostReceipt::Kind::kMessage) continue;
+      serve(receipt.message);
+      // A program sends nothing more while it waits for an answer.
+      if (awaitsAnswer(receipt.message)) {
+        look_at_socket = false;
+        break;
+      }
     }
     if (chain_gone_) break;
     if (waiting_ && !keys_.empty()) {

@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,6 +44,17 @@ volatile sig_atomic_t g_changed = 0;
 volatile sig_atomic_t g_stopped = 0;
 int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_woken = 0;
+// How many holds of the end and stop signals are on (TerminalSignalsBlocked),
+// and the signals that came meanwhile, by number.
+volatile sig_atomic_t g_holding = 0;
+volatile sig_atomic_t g_held[NSIG] = {};
+
+// In a handler: whether its signal is to wait for the hold's end.
+bool held(int signal_number) {
+  if (!g_holding) return false;
+  if (signal_number > 0 && signal_number < NSIG) g_held[signal_number] = 1;
+  return true;
+}
 constexpr char kWakeResize = 'w';
 constexpr char kWakeRedraw = 'r';
 
@@ -96,7 +109,8 @@ void takeTerminal() {
   wake(kWakeRedraw);
 }
 
-void onContinue(int) {
+void onContinue(int signal_number) {
+  if (held(signal_number)) return;
   const int saved_errno = errno;
   // Also after a stop that the program could not see (SIGSTOP): the shell
   // may have changed the terminal's settings meanwhile.
@@ -105,6 +119,7 @@ void onContinue(int) {
 }
 
 void onStop(int signal_number) {
+  if (held(signal_number)) return;
   const int saved_errno = errno;
   if (g_changed) {
     restoreTerminal();
@@ -131,6 +146,7 @@ void onStop(int signal_number) {
 }
 
 void onEndSignal(int signal_number) {
+  if (held(signal_number)) return;
   const int saved_errno = errno;
   restoreTerminal();
   struct sigaction action {};
@@ -160,19 +176,28 @@ sigset_t terminalSignalSet() {
 
 // Holds the end and stop signals off while the terminal's state is being
 // changed or a picture is being written, so that the terminal is not put
-// back in the middle of an escape sequence.
+// back in the middle of an escape sequence. Their handlers note a signal
+// that comes meanwhile, and it is raised again once the hold ends: the
+// same as blocking them, without two system calls for every picture.
 class TerminalSignalsBlocked {
  public:
   TerminalSignalsBlocked() {
-    const sigset_t set = terminalSignalSet();
-    ::sigprocmask(SIG_BLOCK, &set, &previous_);
+    g_holding = g_holding + 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
   }
-  ~TerminalSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  ~TerminalSignalsBlocked() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    g_holding = g_holding - 1;
+    if (g_holding != 0) return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (std::size_t s = 0; s < std::size(g_held); ++s) {
+      if (g_held[s] == 0) continue;
+      g_held[s] = 0;
+      ::raise(static_cast<int>(s));
+    }
+  }
   TerminalSignalsBlocked(const TerminalSignalsBlocked&) = delete;
   TerminalSignalsBlocked& operator=(const TerminalSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_;
 };
 
 std::string environment(const char* name) {

@@ -195,6 +195,28 @@ std::string colourParameters(Rgb rgb, bool background, ColourSupport colours) {
   return std::to_string(base + kAnsi[n & 7]);
 }
 
+namespace {
+
+// Appends the bytes that write `cell` where the cursor stands, after the SGR
+// that sets whichever of its colours the terminal does not have yet.
+void appendCell(std::string& out, const TerminalCell& cell, std::optional<Rgb>& foreground,
+                std::optional<Rgb>& background, ColourSupport colours) {
+  std::string parameters;
+  if (cell.ch != U' ' && foreground != cell.foreground) {
+    parameters = colourParameters(cell.foreground, false, colours);
+    foreground = cell.foreground;
+  }
+  if (background != cell.background) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += colourParameters(cell.background, true, colours);
+    background = cell.background;
+  }
+  if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+  appendUtf8(out, cell.ch);
+}
+
+}  // namespace
+
 std::string frameUpdate(const TerminalFrame& next, const TerminalFrame* shown,
                         ColourSupport colours, int top, int left, std::uint32_t rows) {
   std::string out;
@@ -211,20 +233,29 @@ std::string frameUpdate(const TerminalFrame& next, const TerminalFrame* shown,
       const int terminal_row = top + row;
       const int terminal_column = left + column;
       if (terminal_row != cursor_row || terminal_column != cursor_column) {
-        out += "\x1b[" + std::to_string(terminal_row) + ";" + std::to_string(terminal_column) + "H";
+        const std::string jump =
+            "\x1b[" + std::to_string(terminal_row) + ";" + std::to_string(terminal_column) + "H";
+        // A few unchanged cells before this one on the row may be shorter to
+        // write over again than the jump past them.
+        std::string between;
+        std::optional<Rgb> between_foreground = foreground;
+        std::optional<Rgb> between_background = background;
+        if (terminal_row == cursor_row && cursor_column < terminal_column) {
+          for (int c = cursor_column - left; c < column && between.size() < jump.size(); ++c) {
+            appendCell(between, next[static_cast<std::size_t>(row * kTextColumns + c)],
+                       between_foreground, between_background, colours);
+          }
+        }
+        if (terminal_row == cursor_row && cursor_column < terminal_column &&
+            between.size() < jump.size()) {
+          out += between;
+          foreground = between_foreground;
+          background = between_background;
+        } else {
+          out += jump;
+        }
       }
-      std::string parameters;
-      if (cell.ch != U' ' && foreground != cell.foreground) {
-        parameters = colourParameters(cell.foreground, false, colours);
-        foreground = cell.foreground;
-      }
-      if (background != cell.background) {
-        if (!parameters.empty()) parameters += ';';
-        parameters += colourParameters(cell.background, true, colours);
-        background = cell.background;
-      }
-      if (!parameters.empty()) out += "\x1b[" + parameters + "m";
-      appendUtf8(out, cell.ch);
+      appendCell(out, cell, foreground, background, colours);
       cursor_row = terminal_row;
       cursor_column = terminal_column + 1;
     }
