@@ -320,6 +320,9 @@ bool WindowPlatform::prepareScaled(int width, int height) {
 }
 
 void WindowPlatform::redraw() {
+  // Whatever asked for it, the window is drawn whole now.
+  events_.drawn();
+  if (!pictured_) return;
   SDL_Renderer* const renderer = renderer_.get();
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
