@@ -90,10 +90,8 @@ struct Scale {
 TEST(WindowScale, BandsGiveTheTexelsOfTheWholeCopy) {
   const SoftwareRenderer renderer;
   ASSERT_NE(renderer.get(), nullptr) << SDL_GetError();
-  SDL_Texture* raster = SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STATIC, kScreenWidth, kScreenHeight);
+  SDL_Texture* raster = createRasterTexture(renderer.get());
   ASSERT_NE(raster, nullptr) << SDL_GetError();
-  SDL_SetTextureScaleMode(raster, SDL_ScaleModeNearest);
   const Scale scales[] = {{1, 1}, {1, 2}, {2, 3}, {3, 3}, {3, 4}};
   struct Change {
     std::uint32_t rows;  // changed and scaled
@@ -110,8 +108,7 @@ TEST(WindowScale, BandsGiveTheTexelsOfTheWholeCopy) {
     SCOPED_TRACE(testing::Message() << "kx " << s.kx << ", ky " << s.ky);
     const View view{s.kx, s.ky, {0, 0, s.kx * kScreenWidth, s.ky * kScreenHeight}};
     SDL_Texture* scaled =
-        SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                          view.scaledWidth(), view.scaledHeight());
+        createScaledTexture(renderer.get(), view.scaledWidth(), view.scaledHeight());
     ASSERT_NE(scaled, nullptr) << SDL_GetError();
     Frame frame;
     uploadRows(raster, frame.pixels(), kAllTextRows);

@@ -7,7 +7,27 @@ SDL_Rect sdlRect(const ViewRect& r) {
   return {r.x, r.y, r.width, r.height};
 }
 
+SDL_Texture* opaque(SDL_Texture* texture, SDL_ScaleMode scale) {
+  if (texture) {
+    SDL_SetTextureScaleMode(texture, scale);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  }
+  return texture;
+}
+
 }  // namespace
+
+SDL_Texture* createRasterTexture(SDL_Renderer* renderer) {
+  return opaque(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  kScreenWidth, kScreenHeight),
+                SDL_ScaleModeNearest);
+}
+
+SDL_Texture* createScaledTexture(SDL_Renderer* renderer, int width, int height) {
+  return opaque(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  width, height),
+                SDL_ScaleModeLinear);
+}
 
 void uploadRows(SDL_Texture* raster, std::span<const std::uint32_t> frame, std::uint32_t rows) {
   constexpr int kPitch = kScreenWidth * 4;

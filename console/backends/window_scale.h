@@ -15,6 +15,14 @@
 
 namespace angulon {
 
+// The raster texture, kScreenWidth x kScreenHeight ARGB, sampled nearest
+// neighbour; and the target texture of the whole-number picture, of the
+// size given, sampled with linear filtering for the shrink that follows.
+// Both are opaque and copied as they are (SDL_BLENDMODE_NONE): a copy
+// replaces what it covers. Null when the renderer cannot make them.
+SDL_Texture* createRasterTexture(SDL_Renderer* renderer);
+SDL_Texture* createScaledTexture(SDL_Renderer* renderer, int width, int height);
+
 // Uploads the bands of the rows in the mask (bit r for row r + 1) from the
 // screen's pixels as ARGB, kScreenWidth x kScreenHeight, to the raster
 // texture.

@@ -282,11 +282,8 @@ bool WindowPlatform::createTexture() {
   scaled_.reset();
   scaled_width_ = scaled_height_ = 0;
   texture_.reset();
-  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STATIC, kScreenWidth, kScreenHeight));
-  if (!texture_) return false;
-  SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
-  return true;
+  texture_.reset(createRasterTexture(renderer_.get()));
+  return texture_ != nullptr;
 }
 
 void WindowPlatform::remakeTextures() {
@@ -307,13 +304,11 @@ bool WindowPlatform::prepareScaled(int width, int height) {
   if (scaled_ && width == scaled_width_ && height == scaled_height_) return true;
   stale_rows_ = kAllTextRows;
   scaled_.reset();
-  scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_TARGET, width, height));
+  scaled_.reset(createScaledTexture(renderer_.get(), width, height));
   if (!scaled_) {
     scaled_width_ = scaled_height_ = 0;
     return false;
   }
-  SDL_SetTextureScaleMode(scaled_.get(), SDL_ScaleModeLinear);
   scaled_width_ = width;
   scaled_height_ = height;
   return true;
@@ -330,19 +325,32 @@ void WindowPlatform::redraw() {
   }
   const View view = viewFor(width, height, aspect_, max_texture_);
   const SDL_Rect picture{view.picture.x, view.picture.y, view.picture.width, view.picture.height};
+  // The whole-number step is brought up to date first, in its own
+  // texture; then the window is drawn in one pass, each of its pixels
+  // once: the black borders, and the picture over its rectangle (the
+  // textures are opaque and copied as they are, SDL_BLENDMODE_NONE, so
+  // the picture replaces whatever the window held there).
+  // Without a target texture the raster goes straight to the picture,
+  // nearest neighbour: sharp, if not every pixel the same size.
+  SDL_Texture* source = texture_.get();
+  if (source && view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
+      scaleRows(renderer, source, scaled_.get(), view, stale_rows_)) {
+    stale_rows_ = 0;
+    source = scaled_.get();
+  }
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (texture_) {
-    // Without a target texture the raster goes straight to the picture,
-    // nearest neighbour: sharp, if not every pixel the same size.
-    if (view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
-        scaleRows(renderer, texture_.get(), scaled_.get(), view, stale_rows_)) {
-      stale_rows_ = 0;
-      SDL_RenderCopy(renderer, scaled_.get(), nullptr, &picture);
-    } else {
-      SDL_RenderCopy(renderer, texture_.get(), nullptr, &picture);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  if (source) {
+    const Borders borders = bordersAround(view.picture, width, height);
+    for (int i = 0; i < borders.count; ++i) {
+      const ViewRect& b = borders.rects[std::size_t(i)];
+      const SDL_Rect r{b.x, b.y, b.width, b.height};
+      SDL_RenderFillRect(renderer, &r);
     }
+    SDL_RenderCopy(renderer, source, nullptr, &picture);
+  } else {
+    SDL_RenderClear(renderer);
   }
   SDL_RenderPresent(renderer);
 }

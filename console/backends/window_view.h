@@ -20,6 +20,7 @@
 // in either mode.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -105,6 +106,25 @@ inline View viewFor(int drawable_width, int drawable_height, Aspect aspect,
   view.kx = std::clamp((view.picture.width + kScreenWidth - 1) / kScreenWidth, 1, most_x);
   view.ky = std::clamp((view.picture.height + kScreenHeight - 1) / kScreenHeight, 1, most_y);
   return view;
+}
+
+// The parts of a drawable of the given size around the picture: above and
+// below it across the whole width, left and right of it at its height;
+// those of no area are left out.
+struct Borders {
+  std::array<ViewRect, 4> rects{};
+  int count = 0;
+};
+inline Borders bordersAround(const ViewRect& p, int width, int height) {
+  Borders borders;
+  const auto add = [&](int x, int y, int w, int h) {
+    if (w > 0 && h > 0) borders.rects[std::size_t(borders.count++)] = {x, y, w, h};
+  };
+  add(0, 0, width, p.y);
+  add(0, p.y + p.height, width, height - p.y - p.height);
+  add(0, p.y, p.x, p.height);
+  add(p.x + p.width, p.y, width - p.x - p.width, p.height);
+  return borders;
 }
 
 // The text rows as a mask, bit r for row r + 1 (Screen::rowsChangedSince).
