@@ -10,7 +10,7 @@
 #    screen: headless, against starting /bin/true, both timed by the same
 #    spawn timer (bench/spawn_timer.cpp); in a window, against a bare SDL
 #    program opening its window and showing a first picture, and taken apart
-#    (exec, start, connect, first screen, present) under strace;
+#    (exec, start, connect, first screen, present) from perf's records;
 #  - the CPU time of one gensolve case over a 10,000-case key script, against
 #    the same drawing in tight C (bench/tight_draw.cpp);
 #  - the peak memory (VmHWM) of each of the four programs, headless and in a
@@ -27,8 +27,8 @@
 #   IDLE_SECONDS=10 HANDOVER_RUNS=200 WINDOW_RUNS=20 TRACE_RUNS=5 CASE_RUNS=5
 #   FRAME_KEYS=1000 BENCH_DIR=...
 # Needs: bash, awk, coreutils; for the window rows Xvfb and xdotool
-# (Debian: xvfb, xdotool), strace for the hand-over taken apart; for the
-# terminal row tmux. Rows whose tools are
+# (Debian: xvfb, xdotool), perf for the hand-over taken apart (linux-perf,
+# as root); for the terminal row tmux. Rows whose tools are
 # missing say so. Exit status 0 when every figure keeps its target, 1 when
 # one misses it or could not be measured, 2 when the programs are missing.
 # shellcheck disable=SC2317  # functions run through wait_for and the traps
@@ -403,70 +403,96 @@ else
     awk -v q="$ratio" 'BEGIN {exit !(q <= 0.15)}' && result=OK
     row "$window_handover_row" "$handover_ms ms" "bare SDL window up and drawn: $bare_ms ms" \
       "${ratio}× (target ≤ 0.15×)" "$result"
-    window_handover_ms=$handover_ms
   fi
 fi
 
-# The same hand-over taken apart, the display host and its chain run under
-# strace: exec (the key reaching the display to the chain's execve of the
-# main menu's file), start (that execve to the main menu's hello), connect
-# (the hello to the host's welcome), first screen (the welcome to the main
-# menu's first present message) and present (that message to its picture in
-# the window). The key and the picture are seen by window_watch as above;
-# the messages are the sendmsg calls of the host's protocol, told by their
-# first byte (1 hello, 2 welcome, 3 present). With --seccomp-bpf only execve
-# and sendmsg stop the traced processes, a handful of calls in a hand-over;
-# every other call, the X connection's and the renderer's included, goes
-# through untouched. The median of each part over TRACE_RUNS runs, against
-# the untraced hand-over of the row above.
+# The same hand-over taken apart, from perf's records of the system calls of
+# the display host and its program (the syscall tracepoints of execve and of
+# sendmsg's return, which cost the traced processes next to nothing: nothing
+# stops them, unlike under strace, which even tracing no call at all made
+# this hand-over half as long again). Five parts that add up to the whole:
+# exec (the key reaching the display, as window_watch sees it, or as the
+# host hands it to its program if that is earlier, to the chain's execve of
+# the main menu's file), start (that execve to the main menu's hello sent),
+# connect (the hello to the host's welcome sent), first screen (the welcome
+# to the main menu's first present message sent) and present (that message
+# to its picture in the window, as window_watch sees it). The messages are
+# told by their sizes: 7 bytes hello and welcome, 61 a present, 3 a key.
+# The median of each part over TRACE_RUNS runs, against the median of as
+# many untraced hand-overs made the same way, in turn with them (the key a
+# second after the window shows, the time perf is given to attach: the
+# hand-over of the row above comes at once, when the renderer's threads
+# have just worked, and is quicker).
 
 trace_runs=${TRACE_RUNS:-5}
-trace_row="Hand-over, window, taken apart (strace of execve and sendmsg), median of $trace_runs"
+trace_row="Hand-over, window, taken apart (perf's records of execve and sendmsg), median of $trace_runs"
+trace_events=(-e syscalls:sys_enter_execve -e syscalls:sys_exit_sendmsg)
 if ((!have_window)); then
   no_row "$trace_row" "$window_reason"
-elif ! command -v strace >/dev/null; then
-  no_row "$trace_row" "strace is missing"
+elif ! command -v perf >/dev/null; then
+  no_row "$trace_row" "perf is missing (scripts/setup --bench installs it)"
+elif ! perf record -q -k monotonic "${trace_events[@]}" -o "$work/check.perf" -- true \
+  >/dev/null 2>&1; then
+  no_row "$trace_row" "perf cannot record the syscall tracepoints here (it needs root, or perf_event_paranoid -1)"
 else
   : >"$work/parts"
+  : >"$work/untraced"
+  handover_colours=(--monotonic "${menu_colours[@]}")
   for ((i = 0; i < trace_runs; i++)); do
-    window_start strace ANGULON -f --seccomp-bpf -ttt -x -e trace=execve,sendmsg \
-      -o "$work/handover.strace" "$bin_dir/angulon" || break
-    strace_pid=$window_pid
-    traced_host=$(pgrep -P "$strace_pid" | head -n 1)
-    handover_colours=("${menu_colours[@]}")
+    window_start "$bin_dir/angulon" ANGULON || break
+    launcher_pid=$window_pid
+    sleep 1
     handover_window x
     handed_over=$?
-    [[ -n $traced_host ]] && stop "$traced_host"
-    finish "$strace_pid"
+    stop "$launcher_pid"
+    ((handed_over == 0)) || break
+    echo "$handover_us" >>"$work/untraced"
+    window_start "$bin_dir/angulon" ANGULON || break
+    launcher_pid=$window_pid
+    launcher_chain=$(chain_of "$launcher_pid")
+    perf record -q -k monotonic "${trace_events[@]}" -p "$launcher_pid,$launcher_chain" \
+      -o "$work/handover.perf" >/dev/null 2>>"$work/perf.err" &
+    perf_pid=$!
+    # perf attaches in well under a second.
+    sleep 1
+    handover_window x
+    handed_over=$?
+    kill -INT "$perf_pid" 2>/dev/null
+    finish "$perf_pid"
+    stop "$launcher_pid"
     ((handed_over == 0)) || break
     key_time=$(awk '/^key/ {print $2}' "$work/handover.watch")
-    awk -v key="$key_time" -v shown="${shown#* }" '
-      # PID TIME CALL...: the chain is the process that execs the main menu.
-      !exec && $3 ~ /^execve\(/ && index($0, "angulon.agn\"") && $2 >= key { exec = $2; chain = $1 }
-      exec && !hello && $1 == chain && index($0, "iov_base=\"\\x01") { hello = $2 }
-      hello && !welcome && $1 != chain && index($0, "iov_base=\"\\x02") { welcome = $2 }
-      welcome && !present && $1 == chain && index($0, "iov_base=\"\\x03") { present = $2 }
-      END {
-        if (!present) exit 1
-        printf "%.3f %.3f %.3f %.3f %.3f %.3f\n", (exec - key) * 1e3, (hello - exec) * 1e3,
-          (welcome - hello) * 1e3, (present - welcome) * 1e3, (shown - present) * 1e3,
-          (shown - key) * 1e3
-      }' "$work/handover.strace" >>"$work/parts" || break
+    perf script -i "$work/handover.perf" -F pid,time,event,trace 2>/dev/null |
+      awk -v key="$key_time" -v shown="${shown#* }" -v host="$launcher_pid" -v chain="$launcher_chain" '
+        # PID TIME: EVENT: ARGUMENTS (sendmsg: the bytes sent, in hex).
+        { t = $2; sub(/:$/, "", t); t += 0; sent = $3 == "syscalls:sys_exit_sendmsg:" }
+        !exec && $1 == host && sent && $4 == "0x3" && t < key { key = t }
+        !exec && $1 == chain && $3 == "syscalls:sys_enter_execve:" { exec = t }
+        exec && !hello && $1 == chain && sent && $4 == "0x7" { hello = t }
+        hello && !welcome && $1 == host && sent && $4 == "0x7" { welcome = t }
+        welcome && !present && $1 == chain && sent && $4 == "0x3d" { present = t }
+        END {
+          if (!present) exit 1
+          printf "%.3f %.3f %.3f %.3f %.3f %.3f\n", (exec - key) * 1e3, (hello - exec) * 1e3,
+            (welcome - hello) * 1e3, (present - welcome) * 1e3, (shown - present) * 1e3,
+            (shown - key) * 1e3
+        }' >>"$work/parts" || break
   done
   if (($(wc -l <"$work/parts") < trace_runs)); then
-    no_row "$trace_row" "run $(($(wc -l <"$work/parts") + 1)) failed"
+    no_row "$trace_row" "run $(($(wc -l <"$work/parts") + 1)) failed: $(tail -n1 "$work/perf.err" 2>/dev/null)"
   else
     # The median of each column.
     read -r part_exec part_start part_connect part_screen part_present part_total < <(
       for column in 1 2 3 4 5 6; do
         awk -v c="$column" '{print $c}' "$work/parts" | sort -n |
-          awk '{v[NR] = $1} END {printf "%.1f ", v[int((NR + 1) / 2)]}'
+          awk '{v[NR] = $1} END {printf "%.2f ", v[int((NR + 1) / 2)]}'
       done
     )
+    untraced_ms=$(sort -n "$work/untraced" | awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)] / 1000}')
     row "$trace_row" \
       "exec $part_exec + start $part_start + connect $part_connect + first screen $part_screen + present $part_present ms" \
-      "the hand-over untraced (row above): ${window_handover_ms:-—} ms" \
-      "traced whole: $part_total ms (no target)" "—"
+      "the same hand-over untraced, in turn: $untraced_ms ms" \
+      "whole, traced: $part_total ms (no target)" "—"
   fi
 fi
 
