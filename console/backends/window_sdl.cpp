@@ -16,11 +16,11 @@
 //     Example: a 1280x960 window shows the picture at 1280x960 from a
 //     1280x1050 texture (kx 2, ky 3); a 1397x1003 window at 1337x1003 from x
 //     30, y 0, from a 1920x1050 texture.
-//     A new screen of the screen shown already (the display host's one
-//     screen, a later generation, the same palette) is converted, uploaded
-//     and scaled by whole numbers only in the bands of the text rows that
-//     changed (window_scale.h); the shrink to the rectangle is made whole,
-//     once, for each picture presented.
+//     A later picture of the screen shown already (the display host keeps
+//     one screen: a later generation, the same palette) is converted,
+//     uploaded and scaled by whole numbers only in the bands of the text
+//     rows that changed (window_scale.h); the shrink to the rectangle is
+//     made whole, once, for each picture presented.
 //   - ANGULON_ASPECT=square: square pixels, the largest whole multiple of
 //     640x350 that fits, centred, nearest neighbour only.
 // A new window opens at the largest whole multiple of 640x480 (640x350 with
