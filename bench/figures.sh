@@ -9,23 +9,29 @@
 #  - the time of one hand-over, from a key press to the next program's first
 #    screen: headless, against starting /bin/true, both timed by the same
 #    spawn timer (bench/spawn_timer.cpp); in a window, against a bare SDL
-#    program opening its window and showing a first picture;
+#    program opening its window and showing a first picture, and taken apart
+#    (exec, start, connect, first screen, present) from perf's records;
 #  - the CPU time of one gensolve case over a 10,000-case key script, against
 #    the same drawing in tight C (bench/tight_draw.cpp);
 #  - the CPU time of an echoed key in a terminal, against the same keys
 #    headless; the bytes written for a hand-over's screen in a terminal,
 #    against the fewest that show it (bench/changed_cells.py);
 #  - the peak memory (VmHWM) of each of the four programs, headless and in a
-#    window, against the bare process of the same kind.
+#    window, against the bare process of the same kind;
+#  - the display host's CPU per presented frame while the right solver
+#    echoes keys in its window, at 4:3 and with square pixels, against a bare
+#    SDL program uploading and scaling the same raster for each key.
 #
 # It builds nothing. The programs come from BIN_DIR; the helpers
 # (spawn_timer, tight_draw, bare_sdl_window, window_watch, from
 # bench/CMakeLists.txt) from BENCH_DIR, by default BIN_DIR/../bench.
 #
 # Usage: bench/figures.sh [BIN_DIR]          (default build/release/bin)
-#   IDLE_SECONDS=10 HANDOVER_RUNS=200 WINDOW_RUNS=20 CASE_RUNS=5 BENCH_DIR=...
+#   IDLE_SECONDS=10 HANDOVER_RUNS=200 WINDOW_RUNS=20 TRACE_RUNS=5 CASE_RUNS=5
+#   FRAME_KEYS=1000 BENCH_DIR=...
 # Needs: bash, awk, coreutils; for the window rows Xvfb and xdotool
-# (Debian: xvfb, xdotool); for the terminal rows tmux (and python3). Rows whose tools are
+# (Debian: xvfb, xdotool), perf for the hand-over taken apart (linux-perf,
+# as root); for the terminal rows tmux (and python3). Rows whose tools are
 # missing say so. Exit status 0 when every figure keeps its target, 1 when
 # one misses it or could not be measured, 2 when the programs are missing.
 # shellcheck disable=SC2317  # functions run through wait_for and the traps
@@ -403,6 +409,96 @@ else
   fi
 fi
 
+# The same hand-over taken apart, from perf's records of the system calls of
+# the display host and its program (the syscall tracepoints of execve and of
+# sendmsg's return, which cost the traced processes next to nothing: nothing
+# stops them, unlike under strace, which even tracing no call at all made
+# this hand-over half as long again). Five parts that add up to the whole:
+# exec (the key reaching the display, as window_watch sees it, or as the
+# host hands it to its program if that is earlier, to the chain's execve of
+# the main menu's file), start (that execve to the main menu's hello sent),
+# connect (the hello to the host's welcome sent), first screen (the welcome
+# to the main menu's first present message sent) and present (that message
+# to its picture in the window, as window_watch sees it). The messages are
+# told by their sizes: 7 bytes hello and welcome, 61 a present, 3 a key.
+# The median of each part over TRACE_RUNS runs, against the median of as
+# many untraced hand-overs made the same way, in turn with them (the key a
+# second after the window shows, the time perf is given to attach: the
+# hand-over of the row above comes at once, when the renderer's threads
+# have just worked, and is quicker).
+
+trace_runs=${TRACE_RUNS:-5}
+trace_row="Hand-over, window, taken apart (perf's records of execve and sendmsg), median of $trace_runs"
+trace_events=(-e syscalls:sys_enter_execve -e syscalls:sys_exit_sendmsg)
+if ((!have_window)); then
+  no_row "$trace_row" "$window_reason"
+elif ! command -v perf >/dev/null; then
+  no_row "$trace_row" "perf is missing (scripts/setup --bench installs it)"
+elif ! perf record -q -k monotonic "${trace_events[@]}" -o "$work/check.perf" -- true \
+  >/dev/null 2>&1; then
+  no_row "$trace_row" "perf cannot record the syscall tracepoints here (it needs root, or perf_event_paranoid -1)"
+else
+  : >"$work/parts"
+  : >"$work/untraced"
+  handover_colours=(--monotonic "${menu_colours[@]}")
+  for ((i = 0; i < trace_runs; i++)); do
+    window_start "$bin_dir/angulon" ANGULON || break
+    launcher_pid=$window_pid
+    sleep 1
+    handover_window x
+    handed_over=$?
+    stop "$launcher_pid"
+    ((handed_over == 0)) || break
+    echo "$handover_us" >>"$work/untraced"
+    window_start "$bin_dir/angulon" ANGULON || break
+    launcher_pid=$window_pid
+    launcher_chain=$(chain_of "$launcher_pid")
+    perf record -q -k monotonic "${trace_events[@]}" -p "$launcher_pid,$launcher_chain" \
+      -o "$work/handover.perf" >/dev/null 2>>"$work/perf.err" &
+    perf_pid=$!
+    # perf attaches in well under a second.
+    sleep 1
+    handover_window x
+    handed_over=$?
+    kill -INT "$perf_pid" 2>/dev/null
+    finish "$perf_pid"
+    stop "$launcher_pid"
+    ((handed_over == 0)) || break
+    key_time=$(awk '/^key/ {print $2}' "$work/handover.watch")
+    perf script -i "$work/handover.perf" -F pid,time,event,trace 2>/dev/null |
+      awk -v key="$key_time" -v shown="${shown#* }" -v host="$launcher_pid" -v chain="$launcher_chain" '
+        # PID TIME: EVENT: ARGUMENTS (sendmsg: the bytes sent, in hex).
+        { t = $2; sub(/:$/, "", t); t += 0; sent = $3 == "syscalls:sys_exit_sendmsg:" }
+        !exec && $1 == host && sent && $4 == "0x3" && t < key { key = t }
+        !exec && $1 == chain && $3 == "syscalls:sys_enter_execve:" { exec = t }
+        exec && !hello && $1 == chain && sent && $4 == "0x7" { hello = t }
+        hello && !welcome && $1 == host && sent && $4 == "0x7" { welcome = t }
+        welcome && !present && $1 == chain && sent && $4 == "0x3d" { present = t }
+        END {
+          if (!present) exit 1
+          printf "%.3f %.3f %.3f %.3f %.3f %.3f\n", (exec - key) * 1e3, (hello - exec) * 1e3,
+            (welcome - hello) * 1e3, (present - welcome) * 1e3, (shown - present) * 1e3,
+            (shown - key) * 1e3
+        }' >>"$work/parts" || break
+  done
+  if (($(wc -l <"$work/parts") < trace_runs)); then
+    no_row "$trace_row" "run $(($(wc -l <"$work/parts") + 1)) failed: $(tail -n1 "$work/perf.err" 2>/dev/null)"
+  else
+    # The median of each column.
+    read -r part_exec part_start part_connect part_screen part_present part_total < <(
+      for column in 1 2 3 4 5 6; do
+        awk -v c="$column" '{print $c}' "$work/parts" | sort -n |
+          awk '{v[NR] = $1} END {printf "%.2f ", v[int((NR + 1) / 2)]}'
+      done
+    )
+    untraced_ms=$(sort -n "$work/untraced" | awk '{v[NR] = $1} END {printf "%.2f", v[int((NR + 1) / 2)] / 1000}')
+    row "$trace_row" \
+      "exec $part_exec + start $part_start + connect $part_connect + first screen $part_screen + present $part_present ms" \
+      "the same hand-over untraced, in turn: $untraced_ms ms" \
+      "whole, traced: $part_total ms (no target)" "—"
+  fi
+fi
+
 # --- CPU per echoed key, terminal ------------------------------------------
 # The right solver's first value being typed in a tmux pane: a digit and
 # Backspace, again and again, each echoed on the screen and taken back;
@@ -606,6 +702,94 @@ for program in angulon angulon.agn hypsolve.agn gensolve.agn; do
     no_row "$figure" "the keys did not reach it"
   fi
 done
+
+# --- CPU per presented frame, window ---------------------------------------
+# The right solver's first value typed in its window: a digit and Backspace
+# again and again (xdotool, as fast as the display takes them), each key a
+# new picture of the screen that the display host presents. The host's user
+# plus system time from /proc/PID/stat over all the keys, per key: per
+# presented frame. Against bare_sdl_window --frames N --per-key in a window
+# of the same size, given the same keys: for each a full update of a 640x350
+# streaming texture and the same scaling into the window; it reports its own
+# time (and, beside it, the same frames one after the other, without keys).
+# At the display's 4:3 shape and with square pixels (ANGULON_ASPECT=square).
+
+frame_keys=${FRAME_KEYS:-1000}
+frame_list=()
+for ((i = 0; i < frame_keys / 2; i++)); do frame_list+=(5 BackSpace); done
+frame_list+=(7)
+frames=${#frame_list[@]}
+# host_waits PID: the display host waits for the window's events (poll,
+# system call 7 on x86-64) and its program for the host's answer (recvmsg,
+# 47), over five looks 20 ms apart: every key that came is drawn.
+host_waits() {
+  local chain nr look
+  for ((look = 0; look < 5; look++)); do
+    ((look > 0)) && sleep 0.02
+    chain=$(chain_of "$1")
+    [[ -n $chain ]] || return 1
+    read -r nr _ <"/proc/$chain/syscall" 2>/dev/null && [[ $nr == 47 ]] || return 1
+    read -r nr _ <"/proc/$1/syscall" 2>/dev/null && [[ $nr == 7 ]] || return 1
+  done
+}
+# Whether the host gave its program the key $2 last (its record of the run
+# in $1) and all is drawn.
+record_ends_with() { [[ $(tail -c 1 "$1" 2>/dev/null) == "$2" ]] && host_waits "$frame_host"; }
+# frame_row LABEL ASPECT [BARE_ARGS...]
+frame_row() {
+  local label=$1 aspect=$2
+  shift 2
+  local figure="CPU per presented frame, window at $label (Xvfb; the display host; a digit and Backspace at a line input, $frames keys)"
+  if ((!have_window)); then
+    no_row "$figure" "$window_reason"
+    return
+  fi
+  local record=$work/frames-$aspect.keys ours="" bare="" loop="" size before after started
+  export ANGULON_ASPECT=$aspect ANGULON_RECORD=$record
+  window_start "$bin_dir/hypsolve.agn" ANGULON
+  started=$?
+  unset ANGULON_ASPECT ANGULON_RECORD
+  if ((started != 0)); then
+    no_row "$figure" "the window did not show"
+    return
+  fi
+  frame_host=$window_pid size=$shown_size
+  if wait_for 10 host_waits "$frame_host" && xdotool key 1 && wait_for 10 record_ends_with "$record" 1; then
+    before=$(cpu_ticks "$frame_host")
+    xdotool key --delay 0 "${frame_list[@]}"
+    if wait_for 120 record_ends_with "$record" 7; then
+      after=$(cpu_ticks "$frame_host")
+      ours=$(awk -v t=$((after - before)) -v hz="$hz" -v n="$frames" 'BEGIN {printf "%.0f", 1e6 * t / hz / n}')
+    fi
+  fi
+  stop "$frame_host"
+  if watch_start "$work/frames.watch" "${bare_colours[@]}" bare_sdl_window; then
+    "$bench_dir/bare_sdl_window" "$size" bare_sdl_window --frames "$frames" --per-key "$@" \
+      >"$work/frames.bare" 2>>"$work/window.err" &
+    local bare_pid=$!
+    if watch_end "$work/frames.watch"; then
+      xdotool key --delay 0 "${frame_list[@]}"
+      wait_for 120 eval "! running $bare_pid"
+    fi
+    finish "$bare_pid"
+    bare=$(awk '/^frames/ {printf "%.0f", $4}' "$work/frames.bare")
+  fi
+  loop=$("$bench_dir/bare_sdl_window" "$size" bare_sdl_window --frames "$frames" "$@" \
+    2>>"$work/window.err" | awk '/^frames/ {printf "%.0f", $4}')
+  if [[ -z $ours ]]; then
+    no_row "$figure" "the keys did not come through in the window"
+  elif [[ -z $bare ]]; then
+    no_row "$figure" "the bare SDL program did not draw its frames"
+  else
+    local result=MISS
+    awk -v a="$ours" -v b="$bare" 'BEGIN {exit !(a <= b)}' && result=OK
+    row "$figure" "$ours µs" \
+      "bare SDL program, a full 640x350 upload and the same scaling for each of the keys: $bare µs (the frames one after the other: ${loop:-—} µs)" \
+      "$(awk -v a="$ours" -v b="$bare" 'BEGIN {printf "%.2f", a / b}')× (target ≤ 1×)" "$result"
+  fi
+}
+frame_row "4:3" display
+frame_row "square pixels" square --square
 
 # --- the table -------------------------------------------------------------
 

@@ -4,7 +4,7 @@
 // watches carry no timing code.
 //
 // Usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS]
-//                     [--changed] [--colour RRGGBB]... TITLE
+//                     [--changed] [--monotonic] [--colour RRGGBB]... TITLE
 //
 // Prints "ready" once it watches, then, with --key-on, "key TIME" when a key
 // press reaches window ID, and at last "shown ID TIME WIDTH HEIGHT" when a
@@ -18,7 +18,8 @@
 // row and column show something else than when the watch began (the next
 // program's picture in the one window of the display host).
 // TIME is the wall clock in seconds with microseconds, as bash's
-// EPOCHREALTIME gives it. Exit status 0 when the window showed, 1 when the
+// EPOCHREALTIME gives it; with --monotonic the monotonic clock instead (the
+// clock of perf's records with -k monotonic). Exit status 0 when the window showed, 1 when the
 // time ran out (default 10 s), 2 on a usage error.
 
 #include <X11/Xlib.h>
@@ -40,6 +41,14 @@ namespace {
 double wallNow() {
   timespec t;
   clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The clock of the times printed.
+clockid_t printed_clock = CLOCK_REALTIME;
+double printedNow() {
+  timespec t;
+  clock_gettime(printed_clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -100,7 +109,7 @@ bool drawn(Display* d, Window w, XWindowAttributes& a, std::uint64_t& digest) {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: window_watch [--exclude ID]... [--key-on ID] [--timeout SECONDS] "
-               "[--changed] [--colour RRGGBB]... TITLE\n");
+               "[--changed] [--monotonic] [--colour RRGGBB]... TITLE\n");
   std::exit(2);
 }
 
@@ -123,6 +132,8 @@ int main(int argc, char** argv) {
       if (arg == "--timeout") timeout = std::atof(value);
     } else if (arg == "--changed") {
       changed_only = true;
+    } else if (arg == "--monotonic") {
+      printed_clock = CLOCK_MONOTONIC;
     } else if (title.empty() && !arg.empty() && arg[0] != '-') {
       title = arg;
     } else {
@@ -179,7 +190,7 @@ int main(int argc, char** argv) {
       XEvent e;
       XNextEvent(d, &e);
       if (e.type == KeyPress && e.xkey.window == key_window) {
-        printTime("key ", wallNow());
+        printTime("key ", printedNow());
         key_window = 0;
       } else if (e.type == MapNotify && wanted(e.xmap.window)) {
         candidates.push_back(e.xmap.window);
@@ -193,7 +204,7 @@ int main(int argc, char** argv) {
       XWindowAttributes a;
       std::uint64_t digest;
       if (drawn(d, w, a, digest) && !same_as_first(w, digest)) {
-        const double t = wallNow();
+        const double t = printedNow();
         std::printf("shown %lu %.6f %d %d\n", w, t, a.width, a.height);
         std::fflush(stdout);
         XCloseDisplay(d);

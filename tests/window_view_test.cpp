@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -80,6 +81,46 @@ TEST(WindowView, WholeNumberPictureStaysWithinTheLargestTexture) {
   EXPECT_EQ(v.kx, 6);
   EXPECT_EQ(v.ky, 11);
   EXPECT_EQ(viewFor(7680, 4320, Aspect::kSquare, 4096).kx, 6);
+}
+
+// The black borders and the picture cover the drawable, each pixel once.
+TEST(WindowView, BordersAndPictureCoverTheDrawableOnce) {
+  struct BorderCase {
+    int width, height;
+    Aspect aspect;
+    int count;
+  };
+  const BorderCase cases[] = {
+      {1280, 960, Aspect::kDisplay, 0},   // the picture fills the window
+      {1280, 960, Aspect::kSquare, 2},    // above and below
+      {1397, 1003, Aspect::kDisplay, 2},  // left and right
+      {1397, 1003, Aspect::kSquare, 4},   // all round
+      {800, 1200, Aspect::kDisplay, 2},   // above and below
+      {320, 351, Aspect::kSquare, 2},     // shrunk, above and below
+      {1000, 640, Aspect::kSquare, 4},
+  };
+  for (const BorderCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height
+                                    << (c.aspect == Aspect::kSquare ? " square" : " 4:3"));
+    const ViewRect picture = viewFor(c.width, c.height, c.aspect).picture;
+    const Borders borders = bordersAround(picture, c.width, c.height);
+    EXPECT_EQ(borders.count, c.count);
+    std::vector<int> covered(std::size_t(c.width) * c.height, 0);
+    const auto cover = [&](const ViewRect& r) {
+      ASSERT_GT(r.width, 0);
+      ASSERT_GT(r.height, 0);
+      ASSERT_GE(r.x, 0);
+      ASSERT_GE(r.y, 0);
+      ASSERT_LE(r.x + r.width, c.width);
+      ASSERT_LE(r.y + r.height, c.height);
+      for (int y = r.y; y < r.y + r.height; ++y) {
+        for (int x = r.x; x < r.x + r.width; ++x) ++covered[std::size_t(y) * c.width + x];
+      }
+    };
+    cover(picture);
+    for (int i = 0; i < borders.count; ++i) cover(borders.rects[std::size_t(i)]);
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), std::ssize(covered));
+  }
 }
 
 TEST(WindowView, DefaultWindowIsAWholeMultipleThatFits) {

@@ -10,8 +10,9 @@
 // it stands for.
 //
 // What crosses: the module's handle, Key and WallClock (plain structs), the
-// Screen (read only, through its inline accessors; both sides are built from
-// the same sources), C strings, and fault values.
+// Screen (read only, through its accessors, the module's own copy of them:
+// both sides are built from the same sources, so the Screen's layout is one
+// part of what the version below stands for), C strings, and fault values.
 
 #include <cstdint>
 
@@ -63,7 +64,7 @@ struct AngulonWindowCalls {
 namespace angulon {
 
 // Raised with every change of the calls or of what crosses them.
-inline constexpr std::uint32_t kWindowCallsVersion = 2;
+inline constexpr std::uint32_t kWindowCallsVersion = 3;
 
 // The module's one exported symbol: a function giving its calls.
 inline constexpr const char* kWindowCallsSymbol = "angulonWindowCalls";

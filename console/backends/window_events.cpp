@@ -14,6 +14,13 @@ namespace angulon {
 using std::chrono::milliseconds;
 
 bool WindowEvents::nextEvent(SDL_Event& event, std::optional<milliseconds> deadline) {
+  if (redraw_) {
+    if (SDL_PollEvent(&event)) return true;
+    // Drawn once for the whole burst (an uncovering under X comes as a
+    // string of exposures, a resize as sizes and exposures).
+    window_.redraw();
+    redraw_ = false;
+  }
   if (!deadline) {
     if (SDL_WaitEvent(&event)) return true;
     throw PlatformExit{2, std::string("angulon: the window's events failed: ") + SDL_GetError()};
@@ -69,12 +76,19 @@ void WindowEvents::handle(const SDL_Event& event) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           throw PlatformExit{0, ""};
+        // Two events say that what the window showed is gone: an exposure
+        // (under X without a compositor, a window uncovered, mapped again
+        // after being minimised, or made larger has lost what it showed
+        // there) and a new size of the drawable, where the picture has to
+        // be laid out anew. The others that come with a window shown,
+        // restored or maximised lose nothing by themselves: under X the
+        // exposure of the area that needs it follows them, a maximised
+        // window has a new size, and a compositor keeps what the window
+        // showed meanwhile. So only these two ask for a redraw, and it is
+        // made once for the events that came together.
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-          window_.redraw();
+          redraw_ = true;
           break;
         default:
           break;

@@ -20,7 +20,8 @@ namespace angulon {
 // What the events ask of the window.
 class WindowActions {
  public:
-  // The picture is to be drawn again (shown, uncovered, resized ...).
+  // The picture is to be drawn again (uncovered, resized): asked once for
+  // the events that have come together, after they are all taken.
   virtual void redraw() = 0;
   // The renderer's device was reset, and its textures with it (or its
   // target textures lost what they held).
@@ -47,11 +48,16 @@ class WindowEvents {
   // From now on waitKey() also returns (nullopt) when `fd` becomes readable
   // (the display host's socket).
   void wakeOnReadable(int fd) { wake_.watch(fd); }
+  // The window has just been drawn whole: a redraw the events asked for is
+  // done.
+  void drawn() { redraw_ = false; }
 
  private:
   // Waits for the next event until the deadline (none: without limit);
-  // false when the time ran out.
-  static bool nextEvent(SDL_Event& event, std::optional<std::chrono::milliseconds> deadline);
+  // false when the time ran out. The events that have come are taken
+  // first; once none is left, the window is drawn again if they asked for
+  // it, before the wait.
+  bool nextEvent(SDL_Event& event, std::optional<std::chrono::milliseconds> deadline);
   void handle(const SDL_Event& event);
   void onKeyDown(const SDL_KeyboardEvent& event);
   void onText(const char* text);
@@ -62,6 +68,8 @@ class WindowEvents {
   // layouts (Alt+A types "a"); that text event, which follows the press, is
   // dropped.
   bool drop_text_ = false;
+  // Whether events taken asked for the window to be drawn again.
+  bool redraw_ = false;
   WindowWake wake_;
   bool woke_ = false;
 };

@@ -16,6 +16,11 @@
 //     Example: a 1280x960 window shows the picture at 1280x960 from a
 //     1280x1050 texture (kx 2, ky 3); a 1397x1003 window at 1337x1003 from x
 //     30, y 0, from a 1920x1050 texture.
+//     A later picture of the screen shown already (the display host keeps
+//     one screen: a later generation, the same palette) is converted,
+//     uploaded and scaled by whole numbers only in the bands of the text
+//     rows that changed (window_scale.h); the shrink to the rectangle is
+//     made whole, once, for each picture presented.
 //   - ANGULON_ASPECT=square: square pixels, the largest whole multiple of
 //     640x350 that fits, centred, nearest neighbour only.
 // A new window opens at the largest whole multiple of 640x480 (640x350 with
@@ -45,6 +50,7 @@
 #include "console/backends/window_events.h"
 #include "console/backends/window_icon.h"
 #include "console/backends/window_place.h"
+#include "console/backends/window_scale.h"
 #include "console/backends/window_shot.h"
 #include "console/backends/window_tone.h"
 #include "console/backends/window_view.h"
@@ -174,7 +180,8 @@ class WindowPlatform : public Platform, WindowActions {
   // The target texture of the whole-number step, made anew when its size
   // changes; false when the renderer cannot draw into textures.
   bool prepareScaled(int width, int height);
-  void upload();
+  // Uploads the bands of the rows (bit r for row r + 1) of the frame.
+  void upload(std::uint32_t rows);
 
   // Declared in the order they are made: each is destroyed before what it
   // was made with, the library last.
@@ -189,17 +196,22 @@ class WindowPlatform : public Platform, WindowActions {
   const Aspect aspect_;
   int max_texture_ = 16384;
   int scaled_width_ = 0, scaled_height_ = 0;
-  // Whether the whole-number step holds the raster as uploaded last, so
-  // that a redraw that only shows it again (the window uncovered) does not
-  // make it anew.
-  bool scaled_current_ = false;
+  // The text rows whose bands in the whole-number step do not hold the
+  // raster as uploaded last: all of them in a new target texture, none
+  // after a redraw, so that a redraw that only shows the picture again (the
+  // window uncovered) does not make the step anew.
+  std::uint32_t stale_rows_ = kAllTextRows;
   bool targets_ = true;
   // What the window shows, as ARGB pixels, for drawing it again, and as the
-  // screen's colour numbers, for reading its text.
+  // screen's colour numbers, for reading its text; the screen it came from,
+  // its generation and its palette as ARGB. Whether anything is shown yet:
+  // before the first picture there is nothing to draw again.
   std::vector<std::uint32_t> frame_;
   Raster shown_raster_{};
   const Screen* shown_screen_ = nullptr;
   std::uint64_t shown_generation_ = 0;
+  std::array<std::uint32_t, 16> shown_colours_{};
+  bool pictured_ = false;
   // The place the window had before it went full screen.
   WindowPlace windowed_;
   bool titled_ = false;
@@ -270,44 +282,42 @@ bool WindowPlatform::createTexture() {
   scaled_.reset();
   scaled_width_ = scaled_height_ = 0;
   texture_.reset();
-  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STATIC, kScreenWidth, kScreenHeight));
-  if (!texture_) return false;
-  SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
-  return true;
+  texture_.reset(createRasterTexture(renderer_.get()));
+  return texture_ != nullptr;
 }
 
 void WindowPlatform::remakeTextures() {
   if (!createTexture()) {
     throw PlatformExit{2, std::string("angulon: the window cannot be drawn: ") + SDL_GetError()};
   }
-  upload();
+  upload(kAllTextRows);
   redraw();
 }
 
-void WindowPlatform::upload() {
-  if (texture_) SDL_UpdateTexture(texture_.get(), nullptr, frame_.data(), kScreenWidth * 4);
-  scaled_current_ = false;
+void WindowPlatform::upload(std::uint32_t rows) {
+  if (texture_) uploadRows(texture_.get(), frame_, rows);
+  stale_rows_ |= rows;
 }
 
 bool WindowPlatform::prepareScaled(int width, int height) {
   if (!targets_) return false;
   if (scaled_ && width == scaled_width_ && height == scaled_height_) return true;
-  scaled_current_ = false;
+  stale_rows_ = kAllTextRows;
   scaled_.reset();
-  scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_TARGET, width, height));
+  scaled_.reset(createScaledTexture(renderer_.get(), width, height));
   if (!scaled_) {
     scaled_width_ = scaled_height_ = 0;
     return false;
   }
-  SDL_SetTextureScaleMode(scaled_.get(), SDL_ScaleModeLinear);
   scaled_width_ = width;
   scaled_height_ = height;
   return true;
 }
 
 void WindowPlatform::redraw() {
+  // Whatever asked for it, the window is drawn whole now.
+  events_.drawn();
+  if (!pictured_) return;
   SDL_Renderer* const renderer = renderer_.get();
   int width = 0, height = 0;
   if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
@@ -315,23 +325,32 @@ void WindowPlatform::redraw() {
   }
   const View view = viewFor(width, height, aspect_, max_texture_);
   const SDL_Rect picture{view.picture.x, view.picture.y, view.picture.width, view.picture.height};
+  // The whole-number step is brought up to date first, in its own
+  // texture; then the window is drawn in one pass, each of its pixels
+  // once: the black borders, and the picture over its rectangle (the
+  // textures are opaque and copied as they are, SDL_BLENDMODE_NONE, so
+  // the picture replaces whatever the window held there).
+  // Without a target texture the raster goes straight to the picture,
+  // nearest neighbour: sharp, if not every pixel the same size.
+  SDL_Texture* source = texture_.get();
+  if (source && view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
+      scaleRows(renderer, source, scaled_.get(), view, stale_rows_)) {
+    stale_rows_ = 0;
+    source = scaled_.get();
+  }
   SDL_SetRenderTarget(renderer, nullptr);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  if (texture_) {
-    // Without a target texture the raster goes straight to the picture,
-    // nearest neighbour: sharp, if not every pixel the same size.
-    if (view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
-        (scaled_current_ || SDL_SetRenderTarget(renderer, scaled_.get()) == 0)) {
-      if (!scaled_current_) {
-        SDL_RenderCopy(renderer, texture_.get(), nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        scaled_current_ = true;
-      }
-      SDL_RenderCopy(renderer, scaled_.get(), nullptr, &picture);
-    } else {
-      SDL_RenderCopy(renderer, texture_.get(), nullptr, &picture);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+  if (source) {
+    const Borders borders = bordersAround(view.picture, width, height);
+    for (int i = 0; i < borders.count; ++i) {
+      const ViewRect& b = borders.rects[std::size_t(i)];
+      const SDL_Rect r{b.x, b.y, b.width, b.height};
+      SDL_RenderFillRect(renderer, &r);
     }
+    SDL_RenderCopy(renderer, source, nullptr, &picture);
+  } else {
+    SDL_RenderClear(renderer);
   }
   SDL_RenderPresent(renderer);
 }
@@ -344,13 +363,26 @@ void WindowPlatform::present(const Screen& screen) {
     const Rgb c = screen.palette()[i];
     colours[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
   }
-  const Raster& raster = screen.raster();
-  for (std::size_t i = 0; i < raster.size(); ++i) frame_[i] = colours[raster[i] & 15];
-  shown_raster_ = raster;
-  upload();
-  redraw();
+  // A later picture of the screen shown, in the same colours, needs only
+  // the rows that changed; anything else is drawn whole.
+  const bool later = pictured_ && &screen == shown_screen_ &&
+                     screen.generation() > shown_generation_ && colours == shown_colours_;
+  const std::uint32_t rows = later ? screen.rowsChangedSince(shown_generation_) : kAllTextRows;
   shown_screen_ = &screen;
   shown_generation_ = screen.generation();
+  shown_colours_ = colours;
+  // Nothing in sight changed (a drawing wholly off the screen).
+  if (rows == 0) return;
+  const Raster& raster = screen.raster();
+  forEachRowRun(rows, [&](int first, int count) {
+    const std::size_t begin = std::size_t(first) * kRowHeight * kScreenWidth;
+    const std::size_t end = begin + std::size_t(count) * kRowHeight * kScreenWidth;
+    for (std::size_t i = begin; i < end; ++i) frame_[i] = colours[raster[i] & 15];
+    std::copy(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin);
+  });
+  upload(rows);
+  pictured_ = true;
+  redraw();
 }
 
 void WindowPlatform::saveScreen() {
@@ -401,7 +433,8 @@ void WindowPlatform::toggleFullScreen() {
 void WindowPlatform::restoreTextScreen() {
   std::fill(frame_.begin(), frame_.end(), 0xFF000000u);
   shown_raster_.fill(0);
-  upload();
+  upload(kAllTextRows);
+  pictured_ = true;
   redraw();
   shown_screen_ = nullptr;
 }

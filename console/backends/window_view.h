@@ -20,6 +20,8 @@
 // in either mode.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "console/screen.h"
@@ -104,6 +106,59 @@ inline View viewFor(int drawable_width, int drawable_height, Aspect aspect,
   view.kx = std::clamp((view.picture.width + kScreenWidth - 1) / kScreenWidth, 1, most_x);
   view.ky = std::clamp((view.picture.height + kScreenHeight - 1) / kScreenHeight, 1, most_y);
   return view;
+}
+
+// The parts of a drawable of the given size around the picture: above and
+// below it across the whole width, left and right of it at its height;
+// those of no area are left out.
+struct Borders {
+  std::array<ViewRect, 4> rects{};
+  int count = 0;
+};
+inline Borders bordersAround(const ViewRect& p, int width, int height) {
+  Borders borders;
+  const auto add = [&](int x, int y, int w, int h) {
+    if (w > 0 && h > 0) borders.rects[std::size_t(borders.count++)] = {x, y, w, h};
+  };
+  add(0, 0, width, p.y);
+  add(0, p.y + p.height, width, height - p.y - p.height);
+  add(0, p.y, p.x, p.height);
+  add(p.x + p.width, p.y, width - p.x - p.width, p.height);
+  return borders;
+}
+
+// The text rows as a mask, bit r for row r + 1 (Screen::rowsChangedSince).
+inline constexpr std::uint32_t kAllTextRows = (std::uint32_t{1} << kTextRows) - 1;
+// The pixel lines of one text row.
+inline constexpr int kRowHeight = kScreenHeight / kTextRows;
+
+// Calls f(first, count) for each run of consecutive rows in the mask, top to
+// bottom, with `first` 0 for row 1: the bands that one copy each can take.
+template <typename F>
+void forEachRowRun(std::uint32_t rows, F f) {
+  rows &= kAllTextRows;
+  int row = 0;
+  while (rows >> row != 0) {
+    if ((rows >> row & 1) == 0) {
+      ++row;
+      continue;
+    }
+    int end = row + 1;
+    while (rows >> end & 1) ++end;
+    f(row, end - row);
+    row = end;
+  }
+}
+
+// The band of `count` text rows from row `first` + 1 in the raster, and the
+// same band in the view's whole-number picture: nearest neighbour by whole
+// numbers maps each raster pixel to a kx by ky block, so that a band copied
+// alone gives the texels that the copy of the whole raster gives.
+inline ViewRect rasterBand(int first, int count) {
+  return {0, first * kRowHeight, kScreenWidth, count * kRowHeight};
+}
+inline ViewRect scaledBand(const View& view, int first, int count) {
+  return {0, first * kRowHeight * view.ky, view.scaledWidth(), count * kRowHeight * view.ky};
 }
 
 // The room a desktop's window frame and panels may take above and below a

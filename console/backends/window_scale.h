@@ -1,0 +1,39 @@
+#pragma once
+
+// The window's two textures and the whole-number step between them
+// (window_view.h): the raster, one texel a pixel, and the raster scaled by
+// whole numbers (kx, ky), nearest neighbour. Both are brought up to date by
+// bands of text rows, so that a screen of which one row changed costs that
+// row's band, not the whole picture.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <span>
+
+#include "console/backends/window_view.h"
+
+namespace angulon {
+
+// The raster texture, kScreenWidth x kScreenHeight ARGB, sampled nearest
+// neighbour; and the target texture of the whole-number picture, of the
+// size given, sampled with linear filtering for the shrink that follows.
+// Both are opaque and copied as they are (SDL_BLENDMODE_NONE): a copy
+// replaces what it covers. Null when the renderer cannot make them.
+SDL_Texture* createRasterTexture(SDL_Renderer* renderer);
+SDL_Texture* createScaledTexture(SDL_Renderer* renderer, int width, int height);
+
+// Uploads the bands of the rows in the mask (bit r for row r + 1) from the
+// screen's pixels as ARGB, kScreenWidth x kScreenHeight, to the raster
+// texture.
+void uploadRows(SDL_Texture* raster, std::span<const std::uint32_t> frame, std::uint32_t rows);
+
+// Scales the bands of the rows in the mask from the raster texture into
+// `scaled`, the view's whole-number picture (a target texture of
+// view.scaledWidth() x view.scaledHeight()); the renderer draws into the
+// window again afterwards. False, and nothing drawn, when the renderer
+// cannot draw into `scaled`.
+bool scaleRows(SDL_Renderer* renderer, SDL_Texture* raster, SDL_Texture* scaled, const View& view,
+               std::uint32_t rows);
+
+}  // namespace angulon
