@@ -21,6 +21,9 @@ inline constexpr int kTextRows = 25;
 inline constexpr int kTextColumns = 80;
 inline constexpr int kViewportBottom = 24;  // rows 1-24 scroll; row 25 never does
 inline constexpr int kPendingWrapColumn = 81;
+// Every text row as a mask of rows, bit r for row r + 1
+// (Screen::rowsChangedSince).
+inline constexpr std::uint32_t kAllTextRows = (std::uint32_t{1} << kTextRows) - 1;
 
 struct Rgb {
   std::uint8_t r, g, b;

@@ -159,9 +159,8 @@ void HostedPlatform::present(const Screen& screen) {
   // of the screen shown last, those it changed since; of another, those
   // that differ from the host's picture.
   constexpr std::size_t kBand = std::size_t{kScreenHeight / kTextRows} * kScreenWidth;
-  const std::uint32_t candidates = &screen == presented_screen_
-                                       ? screen.rowsChangedSince(presented_generation_)
-                                       : (1u << kTextRows) - 1;
+  const std::uint32_t candidates =
+      &screen == presented_screen_ ? screen.rowsChangedSince(presented_generation_) : kAllTextRows;
   std::uint32_t rows = 0;
   for (int row = 0; row < kTextRows; ++row) {
     if ((candidates >> row & 1) == 0) continue;

@@ -59,9 +59,6 @@ inline TerminalFrame renderFrame(const Screen& screen) {
   return renderFrame(screen.raster(), screen.palette());
 }
 
-// Every text row, as a mask of rows (bit r for row r + 1).
-inline constexpr std::uint32_t kAllTextRows = (1u << kTextRows) - 1;
-
 // Brings `frame`, the cells of `previous` (with the same palette and
 // blocks), to those of `raster`, working out anew only the cells whose
 // pixels changed; `previous` becomes `raster`. Only the rows in `rows` are

@@ -127,8 +127,6 @@ inline Borders bordersAround(const ViewRect& p, int width, int height) {
   return borders;
 }
 
-// The text rows as a mask, bit r for row r + 1 (Screen::rowsChangedSince).
-inline constexpr std::uint32_t kAllTextRows = (std::uint32_t{1} << kTextRows) - 1;
 // The pixel lines of one text row.
 inline constexpr int kRowHeight = kScreenHeight / kTextRows;
 
