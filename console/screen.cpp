@@ -275,7 +275,7 @@ void Screen::paintCell(int row, int column, std::uint8_t code, int colour, Sourc
     const std::uint64_t pixels = kRowMasks[bits[y]] & ink;
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
-  changed((row - 1) * kGlyphHeight, row * kGlyphHeight - 1);
+  changedRow(row - 1);
 }
 
 void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
@@ -288,7 +288,7 @@ void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourceP
     pixels ^= kRowMasks[bits[y]] & ink;
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
-  changed((row - 1) * kGlyphHeight, row * kGlyphHeight - 1);
+  changedRow(row - 1);
 }
 
 void Screen::scrollWholeScreen() {

@@ -145,6 +145,8 @@ class Screen {
   // `top` to `bottom` (clipped to the screen).
   void changed() { changed(0, kScreenHeight - 1); }
   void changed(int top, int bottom);
+  // A change within one text row (0-24), the cheap case of every character.
+  void changedRow(int row) { row_generations_[static_cast<std::size_t>(row)] = ++generation_; }
 
   std::function<void()> bell_;
   Raster raster_{};
