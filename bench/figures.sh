@@ -473,7 +473,7 @@ else
         !exec && $1 == chain && $3 == "syscalls:sys_enter_execve:" { exec = t }
         exec && !hello && $1 == chain && sent && $4 == "0x7" { hello = t }
         hello && !welcome && $1 == host && sent && $4 == "0x7" { welcome = t }
-        welcome && !present && $1 == chain && sent && $4 == "0x3d" { present = t }
+        welcome && !present && $1 == chain && sent && $4 == "0x46" { present = t }
         END {
           if (!present) exit 1
           printf "%.3f %.3f %.3f %.3f %.3f %.3f\n", (exec - key) * 1e3, (hello - exec) * 1e3,

@@ -83,16 +83,15 @@ struct Scale {
   int kx, ky;
 };
 
-// A band brought up to date alone gives the texels of the whole copy, and
-// touches no other band: after each change the rows changed are uploaded
-// with another row, only the changed ones are scaled, and that other row
-// still shows its old pixels until its own turn.
+// A band brought up to date alone gives the texels of the raster scaled
+// whole, and touches no other band: after each change of the pixels of some
+// rows and of another row, only the changed ones are scaled, and that other
+// row still shows its old pixels until its own turn.
 TEST(WindowScale, BandsGiveTheTexelsOfTheWholeCopy) {
   const SoftwareRenderer renderer;
   ASSERT_NE(renderer.get(), nullptr) << SDL_GetError();
-  SDL_Texture* raster = createRasterTexture(renderer.get());
-  ASSERT_NE(raster, nullptr) << SDL_GetError();
   const Scale scales[] = {{1, 1}, {1, 2}, {2, 3}, {3, 3}, {3, 4}};
+  std::vector<std::uint32_t> work;
   struct Change {
     std::uint32_t rows;  // changed and scaled
     std::uint32_t held;  // uploaded too, but not scaled yet
@@ -111,15 +110,13 @@ TEST(WindowScale, BandsGiveTheTexelsOfTheWholeCopy) {
         createScaledTexture(renderer.get(), view.scaledWidth(), view.scaledHeight());
     ASSERT_NE(scaled, nullptr) << SDL_GetError();
     Frame frame;
-    uploadRows(raster, frame.pixels(), kAllTextRows);
-    ASSERT_TRUE(scaleRows(renderer.get(), raster, scaled, view, kAllTextRows));
+    scaleRows(scaled, frame.pixels(), view, kAllTextRows, work);
     EXPECT_EQ(wrongTexels(texelsOf(renderer.get(), scaled, view), frame.pixels(), view), 0);
     for (const Change& c : changes) {
       SCOPED_TRACE(testing::Message() << "rows " << std::hex << c.rows);
       const std::vector<std::uint32_t> before = frame.pixels();
       frame.repaint(c.rows | c.held);
-      uploadRows(raster, frame.pixels(), c.rows | c.held);
-      ASSERT_TRUE(scaleRows(renderer.get(), raster, scaled, view, c.rows));
+      scaleRows(scaled, frame.pixels(), view, c.rows, work);
       // What the picture should hold: the new pixels in the rows scaled,
       // the old ones in the row held.
       std::vector<std::uint32_t> expected = frame.pixels();
@@ -129,12 +126,11 @@ TEST(WindowScale, BandsGiveTheTexelsOfTheWholeCopy) {
         std::copy(before.begin() + begin, before.begin() + end, expected.begin() + begin);
       });
       EXPECT_EQ(wrongTexels(texelsOf(renderer.get(), scaled, view), expected, view), 0);
-      ASSERT_TRUE(scaleRows(renderer.get(), raster, scaled, view, c.held));
+      scaleRows(scaled, frame.pixels(), view, c.held, work);
       EXPECT_EQ(wrongTexels(texelsOf(renderer.get(), scaled, view), frame.pixels(), view), 0);
     }
     SDL_DestroyTexture(scaled);
   }
-  SDL_DestroyTexture(raster);
 }
 
 TEST(WindowScale, RowRunsAndTheirBands) {

@@ -1,5 +1,7 @@
 #include "console/backends/window_scale.h"
 
+#include <algorithm>
+
 namespace angulon {
 namespace {
 
@@ -41,21 +43,23 @@ void uploadRows(SDL_Texture* raster, std::span<const std::uint32_t> frame, std::
   });
 }
 
-bool scaleRows(SDL_Renderer* renderer, SDL_Texture* raster, SDL_Texture* scaled, const View& view,
-               std::uint32_t rows) {
-  if ((rows & kAllTextRows) == 0) return true;
-  if (SDL_SetRenderTarget(renderer, scaled) != 0) return false;
-  if ((rows & kAllTextRows) == kAllTextRows) {
-    SDL_RenderCopy(renderer, raster, nullptr, nullptr);
-  } else {
-    forEachRowRun(rows, [&](int first, int count) {
-      const SDL_Rect from = sdlRect(rasterBand(first, count));
-      const SDL_Rect to = sdlRect(scaledBand(view, first, count));
-      SDL_RenderCopy(renderer, raster, &from, &to);
-    });
-  }
-  SDL_SetRenderTarget(renderer, nullptr);
-  return true;
+void scaleRows(SDL_Texture* scaled, std::span<const std::uint32_t> frame, const View& view,
+               std::uint32_t rows, std::vector<std::uint32_t>& work) {
+  const int width = view.scaledWidth();
+  forEachRowRun(rows & kAllTextRows, [&](int first, int count) {
+    const ViewRect band = rasterBand(first, count);
+    work.resize(std::size_t(width) * std::size_t(band.height) * std::size_t(view.ky));
+    std::uint32_t* out = work.data();
+    for (int y = band.y; y < band.y + band.height; ++y) {
+      const std::uint32_t* in = &frame[std::size_t(y) * kScreenWidth];
+      std::uint32_t* line = out;
+      for (int x = 0; x < kScreenWidth; ++x) line = std::fill_n(line, view.kx, in[x]);
+      for (int k = 1; k < view.ky; ++k) std::copy_n(out, width, out + std::size_t(k) * width);
+      out += std::size_t(width) * std::size_t(view.ky);
+    }
+    const SDL_Rect to = sdlRect(scaledBand(view, first, count));
+    SDL_UpdateTexture(scaled, &to, work.data(), width * 4);
+  });
 }
 
 }  // namespace angulon

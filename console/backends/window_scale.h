@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "console/backends/window_view.h"
 
@@ -28,12 +29,13 @@ SDL_Texture* createScaledTexture(SDL_Renderer* renderer, int width, int height);
 // texture.
 void uploadRows(SDL_Texture* raster, std::span<const std::uint32_t> frame, std::uint32_t rows);
 
-// Scales the bands of the rows in the mask from the raster texture into
-// `scaled`, the view's whole-number picture (a target texture of
-// view.scaledWidth() x view.scaledHeight()); the renderer draws into the
-// window again afterwards. False, and nothing drawn, when the renderer
-// cannot draw into `scaled`.
-bool scaleRows(SDL_Renderer* renderer, SDL_Texture* raster, SDL_Texture* scaled, const View& view,
-               std::uint32_t rows);
+// Scales the bands of the rows in the mask of the screen's pixels (ARGB,
+// kScreenWidth x kScreenHeight) by whole numbers on the processor, each
+// pixel a kx by ky block, and uploads them to `scaled`, the view's
+// whole-number picture (view.scaledWidth() x view.scaledHeight()): the
+// renderer's one pass is then the shrink to the window. `work` holds the
+// scaled band between calls.
+void scaleRows(SDL_Texture* scaled, std::span<const std::uint32_t> frame, const View& view,
+               std::uint32_t rows, std::vector<std::uint32_t>& work);
 
 }  // namespace angulon

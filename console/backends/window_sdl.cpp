@@ -207,6 +207,8 @@ class WindowPlatform : public Platform, WindowActions {
   // its generation and its palette as ARGB. Whether anything is shown yet:
   // before the first picture there is nothing to draw again.
   std::vector<std::uint32_t> frame_;
+  // A band of the whole-number picture on its way to its texture.
+  std::vector<std::uint32_t> scale_work_;
   Raster shown_raster_{};
   const Screen* shown_screen_ = nullptr;
   std::uint64_t shown_generation_ = 0;
@@ -325,16 +327,17 @@ void WindowPlatform::redraw() {
   }
   const View view = viewFor(width, height, aspect_, max_texture_);
   const SDL_Rect picture{view.picture.x, view.picture.y, view.picture.width, view.picture.height};
-  // The whole-number step is brought up to date first, in its own
-  // texture; then the window is drawn in one pass, each of its pixels
+  // The whole-number step is brought up to date first, on the processor,
+  // in the bands of the rows that changed, into its own texture; then the
+  // window is drawn in one pass, each of its pixels
   // once: the black borders, and the picture over its rectangle (the
   // textures are opaque and copied as they are, SDL_BLENDMODE_NONE, so
   // the picture replaces whatever the window held there).
   // Without a target texture the raster goes straight to the picture,
   // nearest neighbour: sharp, if not every pixel the same size.
   SDL_Texture* source = texture_.get();
-  if (source && view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight()) &&
-      scaleRows(renderer, source, scaled_.get(), view, stale_rows_)) {
+  if (source && view.stretched() && prepareScaled(view.scaledWidth(), view.scaledHeight())) {
+    scaleRows(scaled_.get(), frame_, view, stale_rows_, scale_work_);
     stale_rows_ = 0;
     source = scaled_.get();
   }
