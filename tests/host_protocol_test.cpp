@@ -2,17 +2,23 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/backends/host.h"
 #include "console/backends/host_channel.h"
+#include "console/screen.h"
 
 namespace angulon {
 namespace {
@@ -202,6 +208,65 @@ TEST(HandedOverDisplay, OnlyTheParentsPacketSocketIsTaken) {
   // Nothing was sent to a socket that was not the host's.
   EXPECT_EQ(receiveHostMessage(packet[1], false).kind, HostReceipt::Kind::kNothing);
   for (int fd : {pipe_fds[0], pipe_fds[1], stream[0], stream[1], packet[0], packet[1]}) ::close(fd);
+}
+
+// The program's side as a host sees it: two pictures presented one after
+// the other travel as one present, naming the rows of both, with the key
+// wait that follows; the shared raster holds the second picture.
+TEST(HandedOverDisplay, PicturesGoWithTheKeyRequestAfterThem) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+  const int shared_fd = ::memfd_create("raster", MFD_CLOEXEC);
+  ASSERT_GE(shared_fd, 0);
+  ASSERT_EQ(::ftruncate(shared_fd, sizeof(Raster)), 0);
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    // The program: a screen changed in row 3, presented, then in row 5.
+    ::setenv(kHostVariable, std::to_string(pair[1]).c_str(), 1);
+    const std::unique_ptr<Platform> display = handedOverDisplay();
+    if (!display) ::_exit(10);
+    Screen screen;
+    screen.setGraphicsScreen();
+    screen.paintCell(3, 1, 'A', 15);
+    display->present(screen);
+    screen.paintCell(5, 1, 'B', 15);
+    display->present(screen);
+    const std::optional<Key> key = display->waitKey(std::nullopt);
+    ::_exit(key == characterKey('k') ? 0 : 11);
+  }
+  ::close(pair[1]);
+  const auto next = [&] {
+    pollfd wait{pair[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&wait, 1, 10000), 1);
+    return receiveHostMessage(pair[0], false);
+  };
+  const HostReceipt hello = next();
+  ASSERT_EQ(hello.kind, HostReceipt::Kind::kMessage);
+  EXPECT_EQ(hello.message.type, Type::kHello);
+  ASSERT_TRUE(sendHostMessage(pair[0], {.type = Type::kWelcome}, shared_fd));
+  const HostReceipt present = next();
+  ASSERT_EQ(present.kind, HostReceipt::Kind::kMessage);
+  EXPECT_EQ(present.message.type, Type::kPresent);
+  EXPECT_EQ(present.message.rows, 1u << 2 | 1u << 4);
+  EXPECT_EQ(present.message.then, Type::kWaitKey);
+  EXPECT_EQ(present.message.timeout_ms, -1);
+  void* shared = ::mmap(nullptr, sizeof(Raster), PROT_READ, MAP_SHARED, shared_fd, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  Screen expected;
+  expected.setGraphicsScreen();
+  expected.paintCell(3, 1, 'A', 15);
+  expected.paintCell(5, 1, 'B', 15);
+  EXPECT_EQ(*static_cast<const Raster*>(shared), expected.raster());
+  ::munmap(shared, sizeof(Raster));
+  // Nothing else came before the answer.
+  EXPECT_EQ(receiveHostMessage(pair[0], false).kind, HostReceipt::Kind::kNothing);
+  ASSERT_TRUE(sendHostMessage(pair[0], {.type = Type::kKey, .key = characterKey('k')}));
+  int status = 0;
+  ASSERT_EQ(::waitpid(program, &status, 0), program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ::close(pair[0]);
+  ::close(shared_fd);
 }
 
 }  // namespace

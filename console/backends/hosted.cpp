@@ -161,7 +161,9 @@ void HostedPlatform::present(const Screen& screen) {
   constexpr std::size_t kBand = std::size_t{kScreenHeight / kTextRows} * kScreenWidth;
   const std::uint32_t candidates =
       &screen == presented_screen_ ? screen.rowsChangedSince(presented_generation_) : kAllTextRows;
-  std::uint32_t rows = 0;
+  // The rows of a picture not sent yet are in the shared raster already and
+  // still to be named.
+  std::uint32_t rows = unsent_present_ ? unsent_present_->rows : 0;
   for (int row = 0; row < kTextRows; ++row) {
     if ((candidates >> row & 1) == 0) continue;
     const std::uint8_t* now = &screen.raster()[row * kBand];
