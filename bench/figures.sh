@@ -107,6 +107,8 @@ chain_of() { pgrep -P "$1" | head -n 1; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null; }
 program_of() { cat "/proc/$1/comm" 2>/dev/null; }
 megabytes() { awk -v k="$1" 'BEGIN {printf "%.1f MB", k / 1024}'; }
+# Whether the first pane of this script's tmux server shows text $1.
+pane_shows() { tmux -L "$tmux_socket" capture-pane -p -t :0 | grep -q -- "$1"; }
 # wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
 wait_for() {
   local deadline=$(($(now_us) + $1 * 1000000))
@@ -249,8 +251,7 @@ if ((have_terminal)); then
   tmux -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 30 \
     "exec env ANGULON_DISPLAY=terminal '$bin_dir/angulon.agn'"
   tmux -L "$tmux_socket" new-window -d "exec cat"
-  menu_in_tmux() { tmux -L "$tmux_socket" capture-pane -p -t :0 | grep -q "SELECT which TRIANGLE"; }
-  if wait_for 10 menu_in_tmux; then
+  if wait_for 10 pane_shows "SELECT which TRIANGLE"; then
     idle_pid[terminal]=$(tmux -L "$tmux_socket" list-panes -t :0 -F '#{pane_pid}')
   fi
   idle_pid[terminal_base]=$(tmux -L "$tmux_socket" list-panes -t :1 -F '#{pane_pid}')
@@ -513,7 +514,6 @@ if ((!have_terminal)); then
 else
   tmux -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 30 \
     "exec env ANGULON_DISPLAY=terminal '$bin_dir/hypsolve.agn'"
-  pane_shows() { tmux -L "$tmux_socket" capture-pane -p -t :0 | grep -q -- "$1"; }
   echo_result=""
   if wait_for 10 pane_shows "Enter a NUMBER (1 ... 9)"; then
     tmux -L "$tmux_socket" send-keys -t :0 1
@@ -569,7 +569,6 @@ if ((!have_terminal)) || ! command -v python3 >/dev/null; then
 else
   tmux -L "$tmux_socket" -f /dev/null new-session -d -x 100 -y 30 \
     "exec env ANGULON_DISPLAY=terminal '$bin_dir/angulon'"
-  pane_shows() { tmux -L "$tmux_socket" capture-pane -p -t :0 | grep -q -- "$1"; }
   capture() { tmux -L "$tmux_socket" capture-pane -p -e -N -t :0 >"$1"; }
   output="$work/pane.out"
   : >"$output"
@@ -591,7 +590,7 @@ else
       capture "$work/before.cap"
       size_before=$(stat -c %s "$output")
       tmux -L "$tmux_socket" send-keys -t :0 "$key"
-      wait_for 10 pane_shows "$text" && wait_for 5 settled || break
+      if ! wait_for 10 pane_shows "$text" || ! wait_for 5 settled; then break; fi
       capture "$work/after.cap"
       read -r _ least < <(python3 "$root/bench/changed_cells.py" "$work/before.cap" "$work/after.cap")
       ((written += $(stat -c %s "$output") - size_before, fewest += least, handovers++))

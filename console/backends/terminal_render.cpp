@@ -237,17 +237,17 @@ std::string frameUpdate(const TerminalFrame& next, const TerminalFrame* shown,
             "\x1b[" + std::to_string(terminal_row) + ";" + std::to_string(terminal_column) + "H";
         // A few unchanged cells before this one on the row may be shorter to
         // write over again than the jump past them.
+        const bool ahead_on_row = terminal_row == cursor_row && cursor_column < terminal_column;
         std::string between;
         std::optional<Rgb> between_foreground = foreground;
         std::optional<Rgb> between_background = background;
-        if (terminal_row == cursor_row && cursor_column < terminal_column) {
+        if (ahead_on_row) {
           for (int c = cursor_column - left; c < column && between.size() < jump.size(); ++c) {
             appendCell(between, next[static_cast<std::size_t>(row * kTextColumns + c)],
                        between_foreground, between_background, colours);
           }
         }
-        if (terminal_row == cursor_row && cursor_column < terminal_column &&
-            between.size() < jump.size()) {
+        if (ahead_on_row && between.size() < jump.size()) {
           out += between;
           foreground = between_foreground;
           background = between_background;
