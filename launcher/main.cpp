@@ -1,4 +1,4 @@
-#include "console/backends/program_main.h"
+#include "console/start/program_main.h"
 #include "launcher/launcher.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "console/backends/program_main.h"
+#include "console/start/program_main.h"
 #include "right/hypsolve.h"
 
 int main(int argc, char** argv) {

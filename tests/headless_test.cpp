@@ -1,4 +1,4 @@
-#include "console/backends/headless.h"
+#include "console/backends/headless/headless.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "console/backends/host_protocol.h"
+#include "console/backends/host/host_protocol.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/host.h"
-#include "console/backends/host_channel.h"
+#include "console/backends/host/host.h"
+#include "console/backends/host/host_channel.h"
 #include "console/screen.h"
 
 namespace angulon {

@@ -1,11 +1,11 @@
-#include "console/backends/host_record.h"
+#include "console/backends/host/host_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "console/backends/headless.h"
+#include "console/backends/headless/headless.h"
 
 namespace angulon {
 namespace {

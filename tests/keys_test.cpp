@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/headless.h"
+#include "console/backends/headless/headless.h"
 #include "console/console.h"
 #include "console/error.h"
 #include "tests/support/errors.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/backends/headless.h"
+#include "console/backends/headless/headless.h"
 #include "launcher/launcher.h"
 #include "mainmenu/main_menu.h"
 #include "tests/support/files.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/headless.h"
-#include "console/backends/program_files.h"
+#include "console/backends/headless/headless.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "console/system/program_files.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
 #include "tests/support/screen_text.h"

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/headless.h"
+#include "console/backends/headless/headless.h"
 #include "console/console.h"
 #include "console/number.h"
 #include "console/program.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/terminal_keys.h"
-#include "console/backends/terminal_render.h"
+#include "console/backends/terminal/terminal_keys.h"
+#include "console/backends/terminal/terminal_render.h"
 #include "console/keys.h"
 #include "console/screen.h"
 

@@ -1,4 +1,4 @@
-#include "console/backends/web_folder.h"
+#include "console/backends/web/web_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/backends/web_keys.h"
+#include "console/backends/web/web_keys.h"
 
 #include <gtest/gtest.h>
 

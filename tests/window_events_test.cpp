@@ -1,4 +1,4 @@
-#include "console/backends/window_events.h"
+#include "console/backends/window/window_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/backends/window_keys.h"
+#include "console/backends/window/window_keys.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/backends/window_scale.h"
+#include "console/backends/window/window_scale.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "console/backends/window_shot.h"
+#include "console/backends/window/window_shot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/backends/window_view.h"
+#include "console/backends/window/window_view.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/backends/window_place.h"
+#include "console/backends/window/window_place.h"
 
 namespace angulon {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/backends/web.h"
+#include "console/backends/web/web.h"
 #include "console/program.h"
 #include "launcher/launcher.h"
 #include "mainmenu/main_menu.h"

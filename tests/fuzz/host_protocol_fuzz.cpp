@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/host_protocol.h"
+#include "console/backends/host/host_protocol.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace angulon {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/headless.h"
+#include "console/backends/headless/headless.h"
 #include "console/platform.h"
 #include "console/screen.h"
 #include "tests/fuzz/fuzz_support.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/backends/terminal_keys.h"
+#include "console/backends/terminal/terminal_keys.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace angulon {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "console/backends/headless.h"
+#include "console/backends/headless/headless.h"
 #include "console/console.h"
 #include "console/program.h"
 #include "tests/support/screen_text.h"

@@ -1,0 +1,100 @@
+#pragma once
+
+// The headless back end, for tests and automation: keys come from a key
+// script, the clock is virtual, nothing is displayed. A {Shot PATH} item of
+// the script writes the screen as a PNG.
+//
+// The script is strict UTF-8; each character is the press of the key that types it
+// (in code page 437), line breaks are skipped, and brace items name other
+// keys: {Enter} {Esc} {F1} {Ctrl+A} {Alt+X} {Shift} {Code N} {Scan N}
+// {Wait MS} {Shot PATH}, {{ for "{". Items happen when the program next looks
+// for a key.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/platform.h"
+#include "console/system/clock.h"
+
+namespace angulon {
+
+class HeadlessPlatform : public Platform {
+ public:
+  // A byte of the script, or -1 at its end.
+  using ByteSource = std::function<int()>;
+
+  // Gives the bytes read ahead but not used back to where the script comes
+  // from; called when the program ends or hands over.
+  using GiveBack = std::function<void()>;
+
+  // `clock` is "YYYY-MM-DD HH:MM:SS.hh" in local time (parseClockSetting in
+  // clock.h),
+  // or empty for now. Throws PlatformExit (status 2) for a malformed clock
+  // setting.
+  HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back = {});
+  ~HeadlessPlatform() override;
+  HeadlessPlatform(const HeadlessPlatform&) = delete;
+  HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
+
+  // Reads the script from standard input so that what this program does not
+  // use is left for the next one: a regular file in blocks, giving back the
+  // rest at the end, anything else one byte at a time.
+  static std::unique_ptr<HeadlessPlatform> fromStandardInput();
+  static std::unique_ptr<HeadlessPlatform> fromText(std::string script,
+                                                    const std::string& clock = "");
+
+  void present(const Screen& screen) override;
+  std::optional<Key> waitKey(std::optional<std::chrono::milliseconds> timeout) override;
+  // A scripted key is pressed only when the program looks for one, so no key
+  // has ever arrived early.
+  std::optional<Key> arrivedKey() override { return std::nullopt; }
+  void discardPendingKeys() override {}
+  void bell() override { ++bells_; }
+  std::chrono::milliseconds monotonicNow() override { return now_; }
+  // Within 0000-01-01 and 9999-12-31; the clock starts again at 0000 after
+  // 9999-12-31 23:59:59.99.
+  WallClock wallNow() override;
+  void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
+  void restoreTextScreen() override { giveBack(); }
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override;
+  void execProgram(const std::filesystem::path& file) override;
+
+  int bells() const { return bells_; }
+  // Takes the {Shot NAME} items in place of writing files (for tests).
+  using ShotHandler = std::function<void(const std::string& name, const Screen& screen)>;
+  void setShotHandler(ShotHandler handler) { shot_handler_ = std::move(handler); }
+  // The clock as "YYYY-MM-DD HH:MM:SS.hh", the form it is set in.
+  std::string clockSetting() const;
+
+ private:
+  struct Item {
+    enum class Kind { kKey, kWait, kShot } kind;
+    Key key{Key::Kind::kCharacter, 0};
+    std::chrono::milliseconds wait{0};
+    std::string path;
+  };
+  std::optional<Item> nextItem();
+  Item parseBraceItem(const std::string& name);
+  // The next byte of the script, counted; -1 at its end.
+  int nextByte();
+  char32_t readCharacter(int first);
+  [[noreturn]] void fail(const std::string& what);
+  void giveBack();
+
+  ByteSource script_;
+  GiveBack give_back_;
+  std::size_t bytes_read_ = 0;        // of the script, by this program
+  std::chrono::milliseconds now_{0};  // since 1970-01-01 00:00 local time
+  std::chrono::milliseconds pending_wait_{0};
+  const Screen* shown_ = nullptr;
+  int bells_ = 0;
+  ShotHandler shot_handler_;
+};
+
+}  // namespace angulon

@@ -1,0 +1,291 @@
+// The program's side of the display host (host.h): a platform whose display
+// is the host's, reached over the inherited socket.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "console/backends/host/host.h"
+#include "console/backends/host/host_channel.h"
+#include "console/screen.h"
+#include "console/system/posix.h"
+#include "console/system/program_files.h"
+
+namespace angulon {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// How long a program waits for the host's greeting before it takes the
+// descriptor to be no host's.
+constexpr int kWelcomeTimeoutMs = 5000;
+// A program whose host has gone ends as after an error.
+constexpr int kStatusHostGone = 1;
+
+class HostedPlatform final : public Platform {
+ public:
+  HostedPlatform(int socket, Raster* shared, std::optional<int> ended)
+      : socket_(socket), shared_(shared), ended_(ended) {}
+  ~HostedPlatform() override {
+    flushPresent();
+    ::munmap(shared_, sizeof(Raster));
+  }
+  HostedPlatform(const HostedPlatform&) = delete;
+  HostedPlatform& operator=(const HostedPlatform&) = delete;
+
+  void present(const Screen& screen) override;
+  std::optional<Key> waitKey(std::optional<milliseconds> timeout) override {
+    return keyAnswer(request(
+        {.type = HostMessageType::kWaitKey,
+         .timeout_ms = timeout ? std::max<std::int64_t>(timeout->count(), 0) : std::int64_t{-1}}));
+  }
+  std::optional<Key> arrivedKey() override {
+    return keyAnswer(request({.type = HostMessageType::kArrivedKey}));
+  }
+  void discardPendingKeys() override { request({.type = HostMessageType::kDiscardKeys}); }
+  void bell() override {
+    if (ended_) return;
+    flushPresent();
+    sendHostMessage(socket_, {.type = HostMessageType::kBell});
+  }
+  milliseconds monotonicNow() override { return steadyNow(); }
+  WallClock wallNow() override { return wallClockNow(); }
+  void sleepFor(milliseconds duration) override;
+  // The host keeps the picture until the next program presents its own, and
+  // gives the display back itself when the chain ends.
+  void restoreTextScreen() override {}
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return searchProgramFile(folder, parts);
+  }
+  void execProgram(const std::filesystem::path& file) override;
+
+ private:
+  // Sends a request and gives its answer; raises PlatformExit when the
+  // display has ended or the host has gone.
+  HostMessage request(const HostMessage& message);
+  // Sends the picture presented and not sent yet on its own, if any (a
+  // failed send shows at the next request).
+  void flushPresent();
+  // Takes the host's answer to the present in flight, if any.
+  void settlePresent();
+  // The next message from the host, waiting for it; raises as request does.
+  HostMessage receive();
+  static std::optional<Key> keyAnswer(const HostMessage& answer) {
+    if (answer.type == HostMessageType::kKey) return answer.key;
+    return std::nullopt;
+  }
+  [[noreturn]] void endNow() const { throw PlatformExit{*ended_, ""}; }
+
+  const int socket_;
+  Raster* shared_;
+  std::optional<int> ended_;
+  const Screen* presented_screen_ = nullptr;
+  std::uint64_t presented_generation_ = 0;
+  // The present of the picture in the shared raster, kept to go with the
+  // key request that follows it.
+  std::optional<HostMessage> unsent_present_;
+  // A present sent on its own whose kDone has not been taken yet.
+  bool present_pending_ = false;
+};
+
+HostMessage HostedPlatform::receive() {
+  for (;;) {
+    const HostReceipt receipt = receiveHostMessage(socket_, true);
+    if (receipt.kind == HostReceipt::Kind::kClosed) {
+      throw PlatformExit{kStatusHostGone, "angulon: the display has gone away"};
+    }
+    if (receipt.kind != HostReceipt::Kind::kMessage) continue;
+    if (receipt.message.type == HostMessageType::kEnd) {
+      ended_ = receipt.message.status;
+      endNow();
+    }
+    // The host answers in order: the first kDone after a present is its.
+    if (present_pending_ && receipt.message.type == HostMessageType::kDone) {
+      present_pending_ = false;
+    }
+    return receipt.message;
+  }
+}
+
+void HostedPlatform::flushPresent() {
+  if (!unsent_present_) return;
+  if (sendHostMessage(socket_, *unsent_present_)) present_pending_ = true;
+  unsent_present_.reset();
+}
+
+void HostedPlatform::settlePresent() {
+  while (present_pending_) receive();
+}
+
+HostMessage HostedPlatform::request(const HostMessage& message) {
+  if (ended_) endNow();
+  bool sent = false;
+  if (unsent_present_ &&
+      (message.type == HostMessageType::kWaitKey || message.type == HostMessageType::kArrivedKey)) {
+    // The picture and the key request as one message, answered as the
+    // request is.
+    HostMessage both = *unsent_present_;
+    unsent_present_.reset();
+    both.then = message.type;
+    both.timeout_ms = message.timeout_ms;
+    sent = sendHostMessage(socket_, both);
+  } else {
+    flushPresent();
+    sent = sendHostMessage(socket_, message);
+  }
+  if (!sent) throw PlatformExit{kStatusHostGone, "angulon: the display has gone away"};
+  settlePresent();
+  return receive();
+}
+
+void HostedPlatform::present(const Screen& screen) {
+  if (&screen == presented_screen_ && screen.generation() == presented_generation_) return;
+  if (ended_) endNow();
+  // The host may still be reading the picture before.
+  settlePresent();
+  // Only the bands of the text rows that changed are written, and named:
+  // of the screen shown last, those it changed since; of another, those
+  // that differ from the host's picture.
+  constexpr std::size_t kBand = std::size_t{kScreenHeight / kTextRows} * kScreenWidth;
+  const std::uint32_t candidates =
+      &screen == presented_screen_ ? screen.rowsChangedSince(presented_generation_) : kAllTextRows;
+  // The rows of a picture not sent yet are in the shared raster already and
+  // still to be named.
+  std::uint32_t rows = unsent_present_ ? unsent_present_->rows : 0;
+  for (int row = 0; row < kTextRows; ++row) {
+    if ((candidates >> row & 1) == 0) continue;
+    const std::uint8_t* now = &screen.raster()[row * kBand];
+    std::uint8_t* shared = &(*shared_)[row * kBand];
+    if (std::memcmp(now, shared, kBand) == 0) continue;
+    std::memcpy(shared, now, kBand);
+    rows |= 1u << row;
+  }
+  // Sent with the key request that follows (a console presents when it is
+  // about to look for a key), or on its own before anything else.
+  unsent_present_ = HostMessage{.type = HostMessageType::kPresent,
+                                .generation = screen.generation(),
+                                .palette = screen.palette(),
+                                .rows = rows};
+  presented_screen_ = &screen;
+  presented_generation_ = screen.generation();
+}
+
+void HostedPlatform::sleepFor(milliseconds duration) {
+  // Woken only by the display's end, which ends the program at once.
+  if (ended_) endNow();
+  flushPresent();
+  const Clock::time_point deadline = Clock::now() + duration;
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd socket{socket_, POLLIN, 0};
+    if (::poll(&socket, 1, static_cast<int>(std::min<long long>(left, 1 << 30))) > 0) {
+      receive();
+    }
+  }
+}
+
+void HostedPlatform::execProgram(const std::filesystem::path& file) {
+  // The next program's first message from the host is to be its welcome.
+  flushPresent();
+  settlePresent();
+  // Nothing but the environment, the standard streams and the display's
+  // socket passes to the next program.
+  execProgramFile(file, Inherited::kStandardOnly, socket_);
+  const int error = errno;
+  // The message that follows is to be read on the display's text state.
+  if (!ended_) {
+    try {
+      request({.type = HostMessageType::kRelease});
+    } catch (const PlatformExit&) {
+      // Gone already: nothing to give back.
+    }
+  }
+  errno = error;
+}
+
+// The descriptor named by the variable, if it is one of a Unix packet
+// socket whose other end is this process's parent, of the same user.
+std::optional<int> hostSocket(std::string_view text) {
+  int fd = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
+  if (error != std::errc() || end != text.data() + text.size() || fd < 3) return std::nullopt;
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
+  int value = 0;
+  socklen_t size = sizeof value;
+  if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &value, &size) != 0 || value != AF_UNIX) {
+    return std::nullopt;
+  }
+  size = sizeof value;
+  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &size) != 0 || value != SOCK_SEQPACKET) {
+    return std::nullopt;
+  }
+  ucred peer{};
+  size = sizeof peer;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid() ||
+      peer.pid != ::getppid()) {
+    return std::nullopt;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> handedOverDisplay() {
+  const char* setting = std::getenv(kHostVariable);
+  if (!setting) return nullptr;
+  const auto refuse = [] {
+    ::unsetenv(kHostVariable);
+    return nullptr;
+  };
+  const std::optional<int> socket = hostSocket(setting);
+  if (!socket) return refuse();
+  ::fcntl(*socket, F_SETFD, FD_CLOEXEC);
+  if (!sendHostMessage(*socket, {.type = HostMessageType::kHello})) return refuse();
+  // The display may have ended while this program was starting: the end
+  // comes before the welcome and stands for the whole program.
+  std::optional<int> ended;
+  const Clock::time_point give_up = Clock::now() + milliseconds(kWelcomeTimeoutMs);
+  for (;;) {
+    const auto left = std::chrono::ceil<milliseconds>(give_up - Clock::now()).count();
+    pollfd wait{*socket, POLLIN, 0};
+    if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) <= 0) return refuse();
+    HostReceipt receipt = receiveHostMessage(*socket, false);
+    if (receipt.kind == HostReceipt::Kind::kNothing) continue;
+    if (receipt.kind != HostReceipt::Kind::kMessage) return refuse();
+    if (receipt.message.type == HostMessageType::kEnd) {
+      ended = receipt.message.status;
+      continue;
+    }
+    if (receipt.message.type != HostMessageType::kWelcome ||
+        receipt.message.version != kHostProtocolVersion || receipt.passed_fd < 0) {
+      if (receipt.passed_fd >= 0) ::close(receipt.passed_fd);
+      return refuse();
+    }
+    struct stat status;
+    void* shared = MAP_FAILED;
+    if (::fstat(receipt.passed_fd, &status) == 0 &&
+        status.st_size >= static_cast<off_t>(sizeof(Raster))) {
+      shared =
+          ::mmap(nullptr, sizeof(Raster), PROT_READ | PROT_WRITE, MAP_SHARED, receipt.passed_fd, 0);
+    }
+    ::close(receipt.passed_fd);
+    if (shared == MAP_FAILED) return refuse();
+    return std::make_unique<HostedPlatform>(*socket, static_cast<Raster*>(shared), ended);
+  }
+}
+
+}  // namespace angulon

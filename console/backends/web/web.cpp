@@ -1,0 +1,271 @@
+#include "console/backends/web/web.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "console/backends/web/web_keys.h"
+#include "console/cells.h"
+#include "console/screen.h"
+#include "console/system/clock.h"
+
+namespace angulon {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Suspends the module until Module.angulonWake() is called or `ms` have
+// passed (no limit for a negative `ms`). The wake is taken in a microtask
+// of its own, after the event handler that gave it has returned.
+// While it waits without limit, Module.angulonWaiting is true, and each
+// such wait counts in Module.angulonWaits (what a test waits for).
+EM_JS(void, angulonWaitForWake, (int ms), {
+  Asyncify.handleSleep(function(wakeUp) {
+    var timer = 0;
+    if (ms < 0) {
+      Module.angulonWaits = (Module.angulonWaits || 0) + 1;
+      Module.angulonWaiting = true;
+    }
+    Module.angulonWake = function() {
+      Module.angulonWake = null;
+      Module.angulonWaiting = false;
+      if (timer) clearTimeout(timer);
+      Promise.resolve().then(wakeUp);
+    };
+    if (ms >= 0) timer = setTimeout(Module.angulonWake, ms);
+  });
+});
+
+EM_JS(void, angulonWakeWaiter, (), {
+  if (Module.angulonWake) Module.angulonWake();
+});
+
+EM_JS(double, angulonNowMs, (), { return performance.now(); });
+
+// The browser's local date and time: year, month, day, hour, minute,
+// second and millisecond into `fields`.
+EM_JS(void, angulonLocalTime, (int* fields), {
+  var d = new Date();
+  var values = [
+    d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds(),
+    d.getMilliseconds()
+  ];
+  for (var i = 0; i < 7; ++i) HEAP32[(fields >> 2) + i] = values[i];
+});
+
+LocalTime browserLocalTime() {
+  int f[7];
+  angulonLocalTime(f);
+  return LocalTime{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
+}
+
+EM_JS(void, angulonShowPixels, (const std::uint8_t* rgba, int length), {
+  if (Module.angulonShow) Module.angulonShow(HEAPU8.subarray(rgba, rgba + length));
+});
+
+EM_JS(void, angulonSaveScreen, (const char* name, const char* text), {
+  if (Module.angulonSave) Module.angulonSave(UTF8ToString(name), UTF8ToString(text));
+});
+
+EM_JS(void, angulonToggleFullScreen, (), {
+  if (Module.angulonToggleFullScreen) Module.angulonToggleFullScreen();
+});
+
+EM_JS(void, angulonRingBell, (), {
+  if (Module.angulonBell) Module.angulonBell();
+});
+
+class WebPlatform;
+// The page's one platform, for the page's script to read the screen by.
+WebPlatform* the_platform = nullptr;
+
+class WebPlatform : public Platform {
+ public:
+  WebPlatform(const std::string& clock, WebProgramFolder programs)
+      : programs_(std::move(programs)),
+        set_clock_(!clock.empty()),
+        clock_(startingClock(clock, "clock=", browserLocalTime())) {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
+    the_platform = this;
+  }
+  ~WebPlatform() override {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, nullptr);
+    the_platform = nullptr;
+  }
+  WebPlatform(const WebPlatform&) = delete;
+  WebPlatform& operator=(const WebPlatform&) = delete;
+
+  void present(const Screen& screen) override;
+  std::optional<Key> waitKey(std::optional<milliseconds> timeout) override;
+  std::optional<Key> arrivedKey() override;
+  void discardPendingKeys() override { keys_.clear(); }
+  void bell() override { angulonRingBell(); }
+  milliseconds monotonicNow() override;
+  WallClock wallNow() override;
+  void sleepFor(milliseconds duration) override;
+  void restoreTextScreen() override {}
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) override {
+    return programs_.find(folder, parts);
+  }
+  // The module starts the next program itself (web/main.cpp), so no program
+  // file is ever started from here.
+  void execProgram(const std::filesystem::path&) override { errno = ENOSYS; }
+
+  // The 25 lines of the screen shown, as the clipboard gets them.
+  std::string shownText() const { return screenLines(shown_raster_); }
+
+ private:
+  static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self);
+  static EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void* self);
+  bool take(const WebKeyPress& press);
+  void saveScreen();
+  // Waits in the browser until a key arrives or `ms` have passed (no
+  // limit when negative).
+  void suspend(long long ms);
+
+  WebProgramFolder programs_;
+  std::deque<Key> keys_;
+  bool set_clock_;
+  // The set clock, or the browser's local time at the start.
+  milliseconds clock_;
+  const double start_ms_ = angulonNowMs();
+  bool print_screen_down_ = false;
+  Raster shown_raster_{};
+  Palette shown_palette_{};
+  bool shown_ = false;
+  std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
+};
+
+EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& platform = *static_cast<WebPlatform*>(self);
+  const WebKeyEvent event{e->key,          e->code,        e->shiftKey != 0,
+                          e->ctrlKey != 0, e->altKey != 0, e->repeat != 0};
+  if (event.key == "PrintScreen" || event.code == "PrintScreen") {
+    platform.print_screen_down_ = true;
+  }
+  return platform.take(webKeyPress(event)) ? EM_TRUE : EM_FALSE;
+}
+
+// Some systems give the page only the release of PrintScreen, having taken
+// the press for themselves.
+EM_BOOL WebPlatform::onKeyUp(int, const EmscriptenKeyboardEvent* e, void* self) {
+  auto& platform = *static_cast<WebPlatform*>(self);
+  const std::string_view key = e->key, code = e->code;
+  if (key != "PrintScreen" && code != "PrintScreen") return EM_FALSE;
+  if (!platform.print_screen_down_) platform.saveScreen();
+  platform.print_screen_down_ = false;
+  return EM_TRUE;
+}
+
+// Whether the page takes the press (and the browser does not act on it).
+bool WebPlatform::take(const WebKeyPress& press) {
+  switch (press.action) {
+    case WebKeyPress::Action::kNone:
+      return false;
+    case WebKeyPress::Action::kKey:
+      keys_.push_back(press.key);
+      angulonWakeWaiter();
+      return true;
+    case WebKeyPress::Action::kToggleFullScreen:
+      angulonToggleFullScreen();
+      return true;
+    case WebKeyPress::Action::kSaveScreen:
+      saveScreen();
+      return true;
+  }
+  return false;
+}
+
+void WebPlatform::saveScreen() {
+  const WallClock c = wallNow();
+  char name[64];
+  std::snprintf(name, sizeof name, "angulon-%04d-%02d-%02d-%02d%02d%02d.png", c.year, c.month,
+                c.day, c.hour, c.minute, c.second);
+  angulonSaveScreen(name, shownText().c_str());
+}
+
+void WebPlatform::present(const Screen& screen) {
+  // A fresh program's console counts its generations from the start
+  // again, so what is shown is told by its pixels.
+  if (shown_ && screen.raster() == shown_raster_ && screen.palette() == shown_palette_) return;
+  shown_raster_ = screen.raster();
+  shown_palette_ = screen.palette();
+  shown_ = true;
+  const Raster& raster = screen.raster();
+  for (std::size_t i = 0; i < raster.size(); ++i) {
+    const Rgb c = shown_palette_[raster[i] & 15];
+    rgba_[i * 4] = c.r;
+    rgba_[i * 4 + 1] = c.g;
+    rgba_[i * 4 + 2] = c.b;
+    rgba_[i * 4 + 3] = 255;
+  }
+  angulonShowPixels(rgba_.data(), static_cast<int>(rgba_.size()));
+}
+
+void WebPlatform::suspend(long long ms) {
+  angulonWaitForWake(static_cast<int>(ms < 0 ? -1 : std::min(ms, 1LL << 30)));
+}
+
+std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
+  std::optional<milliseconds> deadline;
+  if (timeout) deadline = monotonicNow() + *timeout;
+  while (keys_.empty()) {
+    if (!deadline) {
+      suspend(-1);
+      continue;
+    }
+    const milliseconds left = *deadline - monotonicNow();
+    if (left <= milliseconds(0)) {
+      if (set_clock_) clock_ += *timeout;
+      return std::nullopt;
+    }
+    suspend(left.count());
+  }
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<Key> WebPlatform::arrivedKey() {
+  if (keys_.empty()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+milliseconds WebPlatform::monotonicNow() {
+  return milliseconds(static_cast<long long>(angulonNowMs()));
+}
+
+WallClock WebPlatform::wallNow() {
+  if (set_clock_) return wallClockAt(clock_);
+  return wallClockAt(clock_ + milliseconds(static_cast<long long>(angulonNowMs() - start_ms_)));
+}
+
+void WebPlatform::sleepFor(milliseconds duration) {
+  if (duration <= milliseconds(0)) return;
+  emscripten_sleep(static_cast<unsigned>(duration.count()));
+  if (set_clock_) clock_ += duration;
+}
+
+}  // namespace
+
+// Module._angulon_screen_text(): the shown screen's 25 lines (UTF-8, until
+// the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_text() {
+  static std::string text;
+  text = the_platform ? the_platform->shownText() : std::string();
+  return text.c_str();
+}
+
+std::unique_ptr<Platform> createWebPlatform(const std::string& clock, WebProgramFolder programs) {
+  return std::make_unique<WebPlatform>(clock, std::move(programs));
+}
+
+}  // namespace angulon

@@ -1,9 +1,0 @@
-#include "console/backends/window.h"
-
-namespace angulon {
-
-std::unique_ptr<Platform> createWindowPlatform(const std::filesystem::path&) {
-  throw PlatformExit{2, "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
-}
-
-}  // namespace angulon

@@ -1,0 +1,42 @@
+#include "console/start/program_main.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/program.h"
+#include "console/start/arguments.h"
+#include "console/start/select.h"
+#include "console/system/program_files.h"
+
+namespace angulon {
+
+int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body) {
+  // Found once, before anything could change the current folder; the help
+  // text names the README installed beside it.
+  const std::filesystem::path folder = findProgramFolder(argc > 0 ? argv[0] : nullptr);
+  if (const auto status = answerArguments(argc, argv, module_name, folder, stdout, stderr)) {
+    return *status;
+  }
+  if (folder.empty()) {
+    std::fprintf(stderr,
+                 "angulon: cannot find the folder this program file stands in (is /proc "
+                 "mounted?), so the package's other files cannot be found\n");
+    return kStatusCannotStart;
+  }
+  std::unique_ptr<Platform> platform;
+  try {
+    platform = selectPlatform(folder);
+  } catch (const PlatformExit& exit) {
+    if (!exit.message.empty()) std::fprintf(stderr, "%s\n", exit.message.c_str());
+    return exit.status;
+  }
+  const ProgramOutcome outcome = runOnPlatform(*platform, module_name, folder, body);
+  if (outcome.next.empty()) return outcome.status;
+  platform->execProgram(outcome.next);
+  std::fprintf(stderr, "angulon: cannot start %s: %s\n", outcome.next.c_str(),
+               std::strerror(errno));
+  return kStatusError;
+}
+
+}  // namespace angulon

@@ -1,0 +1,52 @@
+#include "console/start/select.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/backends/headless/headless.h"
+#include "console/backends/host/host.h"
+#include "console/backends/host/host_protocol.h"
+#include "console/backends/terminal/terminal.h"
+#include "console/backends/window/window.h"
+
+namespace angulon {
+
+std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_folder) {
+  const char* setting = std::getenv("ANGULON_DISPLAY");
+  const std::string display = setting ? setting : "";
+  if (display == "headless") {
+    // Headless has no host; nothing of one passes on.
+    ::unsetenv(kHostVariable);
+    return HeadlessPlatform::fromStandardInput();
+  }
+  if (!display.empty() && display != "window" && display != "terminal") {
+    throw PlatformExit{2, "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" +
+                              display + "\""};
+  }
+  // A program of a chain uses the display of its host.
+  if (auto handed = handedOverDisplay()) return handed;
+  if (display == "window") return hostDisplay(createWindowPlatform(program_folder));
+  if (display == "terminal") return hostDisplay(createTerminalPlatform());
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((x11 && *x11) || (wayland && *wayland)) {
+    // A display named but not there (a stale DISPLAY in an SSH session,
+    // say) with a terminal at hand: the terminal serves.
+    std::unique_ptr<Platform> window;
+    try {
+      window = createWindowPlatform(program_folder);
+    } catch (const PlatformExit&) {
+      if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw;
+    }
+    return hostDisplay(window ? std::move(window) : createTerminalPlatform());
+  }
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return hostDisplay(createTerminalPlatform());
+  throw PlatformExit{2,
+                     "angulon: no display and no terminal are available. Start it on a desktop "
+                     "or in a terminal, or set ANGULON_DISPLAY=headless to drive it with a key "
+                     "script on standard input."};
+}
+
+}  // namespace angulon
