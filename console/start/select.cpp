@@ -13,7 +13,7 @@
 
 namespace angulon {
 
-std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_folder) {
+std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder) {
   const char* setting = std::getenv("ANGULON_DISPLAY");
   const std::string display = setting ? setting : "";
   if (display == "headless") {
@@ -34,7 +34,7 @@ std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_fo
   if ((x11 && *x11) || (wayland && *wayland)) {
     // A display named but not there (a stale DISPLAY in an SSH session,
     // say) with a terminal at hand: the terminal serves.
-    std::unique_ptr<Platform> window;
+    std::unique_ptr<Display> window;
     try {
       window = createWindowPlatform(program_folder);
     } catch (const PlatformExit&) {

@@ -23,7 +23,6 @@
 #include "console/backends/terminal/terminal_keys.h"
 #include "console/backends/terminal/terminal_render.h"
 #include "console/system/posix.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -205,7 +204,7 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-class TerminalPlatform final : public Platform {
+class TerminalPlatform final : public Display {
  public:
   TerminalPlatform();
   ~TerminalPlatform() override;
@@ -220,11 +219,7 @@ class TerminalPlatform final : public Platform {
   WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { std::this_thread::sleep_for(duration); }
   void restoreTextScreen() override;
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return searchProgramFile(folder, parts);
-  }
-  void execProgram(const std::filesystem::path& file) override;
+  HandOver prepareHandOver() override;
   void wakeOnReadable(int fd) override { wake_fd_ = fd; }
 
  private:
@@ -495,15 +490,15 @@ void TerminalPlatform::restoreTextScreen() {
   restoreTerminal();
 }
 
-void TerminalPlatform::execProgram(const std::filesystem::path& file) {
-  restoreTextScreen();
+HandOver TerminalPlatform::prepareHandOver() {
   // Nothing but the environment and the terminal passes to the next program.
-  execProgramFile(file, Inherited::kStandardOnly);
+  restoreTextScreen();
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<Platform> createTerminalPlatform() {
+std::unique_ptr<Display> createTerminalPlatform() {
   return std::make_unique<TerminalPlatform>();
 }
 

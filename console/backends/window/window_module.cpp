@@ -7,7 +7,6 @@
 
 #include "console/backends/window/window.h"
 #include "console/backends/window/window_abi.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -27,7 +26,7 @@ void check(int result, AngulonWindowFault& fault) {
 
 // The window back end as the program sees it: every call goes through the
 // module's C functions.
-class ModuleWindowPlatform : public Platform {
+class ModuleWindowPlatform : public Display {
  public:
   ModuleWindowPlatform(const AngulonWindowCalls& calls, void* window)
       : calls_(calls), window_(window) {}
@@ -63,17 +62,11 @@ class ModuleWindowPlatform : public Platform {
     check(calls_.sleep_for(window_, duration.count(), &fault_), fault_);
   }
   void restoreTextScreen() override { check(calls_.restore_text_screen(window_, &fault_), fault_); }
-  // Looked up on this side: the module has no part in it.
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return searchProgramFile(folder, parts);
+  HandOver prepareHandOver() override {
+    check(calls_.prepare_hand_over(window_, &fault_), fault_);
+    return {};
   }
-  void execProgram(const std::filesystem::path& file) override {
-    const int result = calls_.exec_program(window_, file.c_str(), &fault_);
-    const int error = errno;
-    check(result, fault_);
-    errno = error;
-  }
+  void handOverFailed() override { check(calls_.hand_over_failed(window_, &fault_), fault_); }
   void wakeOnReadable(int fd) override {
     check(calls_.wake_on_readable(window_, fd, &fault_), fault_);
   }
@@ -86,7 +79,7 @@ class ModuleWindowPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> createWindowPlatform(const std::filesystem::path& program_folder) {
+std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path& program_folder) {
   // A name without a folder would send dlopen through the library search
   // path, where an empty entry means the current folder.
   if (!program_folder.is_absolute()) {

@@ -2,7 +2,7 @@
 
 namespace angulon {
 
-std::unique_ptr<Platform> createWindowPlatform(const std::filesystem::path&) {
+std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path&) {
   throw PlatformExit{2, "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
 }
 

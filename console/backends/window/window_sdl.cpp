@@ -55,7 +55,6 @@
 #include "console/cells.h"
 #include "console/screen.h"
 #include "console/system/posix.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -137,7 +136,7 @@ WindowPlace defaultPlace(Aspect aspect) {
              "drive it with a key script on standard input."};
 }
 
-class WindowPlatform : public Platform, WindowActions {
+class WindowPlatform : public Display, WindowActions {
  public:
   WindowPlatform();
   WindowPlatform(const WindowPlatform&) = delete;
@@ -155,14 +154,8 @@ class WindowPlatform : public Platform, WindowActions {
   WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { events_.sleepFor(duration); }
   void restoreTextScreen() override;
-  // The module's calls do not reach this: the program's side looks program
-  // files up itself (window_module.cpp). The window answers as every back
-  // end does all the same.
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return searchProgramFile(folder, parts);
-  }
-  void execProgram(const std::filesystem::path& file) override;
+  HandOver prepareHandOver() override;
+  void handOverFailed() override { ::unsetenv(kWindowVariable); }
   void wakeOnReadable(int fd) override { events_.wakeOnReadable(fd); }
 
  private:
@@ -442,7 +435,7 @@ void WindowPlatform::restoreTextScreen() {
   shown_screen_ = nullptr;
 }
 
-void WindowPlatform::execProgram(const std::filesystem::path& file) {
+HandOver WindowPlatform::prepareHandOver() {
   WindowPlace place = fullScreen() ? windowed_ : currentPlace();
   place.full_screen = fullScreen();
   ::setenv(kWindowVariable, windowSetting(place).c_str(), 1);
@@ -450,15 +443,12 @@ void WindowPlatform::execProgram(const std::filesystem::path& file) {
   // the next program's window takes this one's place. Should the file not
   // start, the window stays as it is, and is torn down once when the
   // program ends.
-  execProgramFile(file, Inherited::kStandardOnly);
-  const int error = errno;
-  ::unsetenv(kWindowVariable);
-  errno = error;
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<Platform> openSdlWindow() {
+std::unique_ptr<Display> openSdlWindow() {
   return std::make_unique<WindowPlatform>();
 }
 
