@@ -37,6 +37,16 @@ struct WallClock {
   int year, month, day, hour, minute, second, hundredths;
 };
 
+// Exit statuses: after endProgram and a hand-over 0, after the error report
+// 1, after the break report 130; a back end's own ends have theirs (a key
+// script that runs out: 3); a program that cannot start (a bad setting, no
+// display, its own folder not found) 2.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusError = 1;
+inline constexpr int kStatusCannotStart = 2;
+inline constexpr int kStatusBreak = 130;
+inline constexpr int kStatusInputExhausted = 3;
+
 // Thrown by waitKey() when the platform has no further key to give and never
 // will (the headless back end at the end of its script).
 struct InputExhausted {};

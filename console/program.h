@@ -30,15 +30,6 @@ struct ProgramOutcome {
   std::filesystem::path next;
 };
 
-// Exit statuses: after endProgram and a hand-over 0, after the error report
-// 1, after the break report 130; a back end's own ends have theirs (a key
-// script that runs out: 3); a program that cannot start (a bad setting, no
-// display, its own folder not found) 2.
-inline constexpr int kStatusError = 1;
-inline constexpr int kStatusCannotStart = 2;
-inline constexpr int kStatusBreak = 130;
-inline constexpr int kStatusInputExhausted = 3;
-
 // Runs the body to its end on the console, with the reports.
 ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
                             const ProgramBody& body);

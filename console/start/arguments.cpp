@@ -36,7 +36,7 @@ std::optional<int> answerArguments(int argc, const char* const* argv, const Prog
   const std::string_view argument = argv[1];
   if (argc == 2 && argument == "--version") {
     std::fprintf(out, "%s\n", versionLine());
-    return 0;
+    return kStatusOk;
   }
   if (argc == 2 && argument == "--help") {
     std::string text = "Usage: " + std::string(file.file_name) + " [--help | --version]\n";
@@ -44,7 +44,7 @@ std::optional<int> answerArguments(int argc, const char* const* argv, const Prog
             ".\n" + std::string(file.help);
     text += "\nThe README: " + readmePlace(program_folder) + "; the manual page: man angulon.\n";
     std::fputs(text.c_str(), out);
-    return 0;
+    return kStatusOk;
   }
   const std::string name(file.file_name);
   if (argc == 2) {

@@ -15,7 +15,7 @@
 namespace angulon {
 
 // The status after an argument that is refused.
-inline constexpr int kStatusBadArgument = 2;
+inline constexpr int kStatusBadArgument = kStatusCannotStart;
 
 // Answers the command line of the program file `file`: nothing when there are no arguments (the
 // program is to run); otherwise the exit status after the help or version text on `out`, or a

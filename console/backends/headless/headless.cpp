@@ -180,7 +180,7 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromText(std::string script,
 }
 
 void HeadlessPlatform::fail(const std::string& what) {
-  throw PlatformExit{2, "angulon: key script: " + what};
+  throw PlatformExit{kStatusCannotStart, "angulon: key script: " + what};
 }
 
 int HeadlessPlatform::nextByte() {

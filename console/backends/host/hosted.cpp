@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 // descriptor to be no host's.
 constexpr int kWelcomeTimeoutMs = 5000;
 // A program whose host has gone ends as after an error.
-constexpr int kStatusHostGone = 1;
+constexpr int kStatusHostGone = kStatusError;
 
 class HostedPlatform final : public Display {
  public:

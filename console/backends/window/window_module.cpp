@@ -21,7 +21,7 @@ void check(int result, AngulonWindowFault& fault) {
   std::free(taken.message);
   if (taken.kind == AngulonWindowFault::kInputExhausted) throw InputExhausted{};
   if (taken.kind == AngulonWindowFault::kPlatformExit) throw PlatformExit{taken.status, message};
-  throw PlatformExit{2, "angulon: the window back end failed"};
+  throw PlatformExit{kStatusCannotStart, "angulon: the window back end failed"};
 }
 
 // The window back end as the program sees it: every call goes through the
@@ -83,14 +83,16 @@ std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path& progr
   // A name without a folder would send dlopen through the library search
   // path, where an empty entry means the current folder.
   if (!program_folder.is_absolute()) {
-    throw PlatformExit{2, "angulon: cannot load the window back end: the program folder \"" +
-                              program_folder.string() + "\" is not an absolute folder"};
+    throw PlatformExit{kStatusCannotStart,
+                       "angulon: cannot load the window back end: the program folder \"" +
+                           program_folder.string() + "\" is not an absolute folder"};
   }
   const std::filesystem::path module = program_folder / kWindowModule;
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    throw PlatformExit{2, std::string("angulon: cannot load the window back end: ") + ::dlerror() +
-                              ". Set ANGULON_DISPLAY=terminal or ANGULON_DISPLAY=headless."};
+    throw PlatformExit{kStatusCannotStart,
+                       std::string("angulon: cannot load the window back end: ") + ::dlerror() +
+                           ". Set ANGULON_DISPLAY=terminal or ANGULON_DISPLAY=headless."};
   }
   const auto entry = reinterpret_cast<WindowCallsEntry>(::dlsym(handle, kWindowCallsSymbol));
   const AngulonWindowCalls* calls = entry ? entry() : nullptr;

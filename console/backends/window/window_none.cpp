@@ -3,7 +3,8 @@
 namespace angulon {
 
 std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path&) {
-  throw PlatformExit{2, "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
+  throw PlatformExit{kStatusCannotStart,
+                     "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
 }
 
 }  // namespace angulon

@@ -283,7 +283,8 @@ bool WindowPlatform::createTexture() {
 
 void WindowPlatform::remakeTextures() {
   if (!createTexture()) {
-    throw PlatformExit{2, std::string("angulon: the window cannot be drawn: ") + SDL_GetError()};
+    throw PlatformExit{kStatusCannotStart,
+                       std::string("angulon: the window cannot be drawn: ") + SDL_GetError()};
   }
   upload(kAllTextRows);
   redraw();
@@ -354,11 +355,7 @@ void WindowPlatform::redraw() {
 void WindowPlatform::present(const Screen& screen) {
   if (&screen == shown_screen_ && screen.generation() == shown_generation_) return;
   untitle();
-  std::array<std::uint32_t, 16> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const Rgb c = screen.palette()[i];
-    colours[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-  }
+  const std::array<std::uint32_t, 16> colours = palettePixels(screen.palette(), kArgbPixels);
   // A later picture of the screen shown, in the same colours, needs only
   // the rows that changed; anything else is drawn whole.
   const bool later = pictured_ && &screen == shown_screen_ &&
@@ -370,10 +367,10 @@ void WindowPlatform::present(const Screen& screen) {
   // Nothing in sight changed (a drawing wholly off the screen).
   if (rows == 0) return;
   const Raster& raster = screen.raster();
+  convertRows(raster, colours, rows, frame_.data());
   forEachRowRun(rows, [&](int first, int count) {
     const std::size_t begin = std::size_t(first) * kRowHeight * kScreenWidth;
     const std::size_t end = begin + std::size_t(count) * kRowHeight * kScreenWidth;
-    for (std::size_t i = begin; i < end; ++i) frame_[i] = colours[raster[i] & 15];
     std::copy(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin);
   });
   upload(rows);
