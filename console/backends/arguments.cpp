@@ -55,6 +55,8 @@ Settings:
                    shape of the screen the picture was made for)
   ANGULON_CLOCK    headless: the start of the virtual clock,
                    "YYYY-MM-DD HH:MM:SS.hh" local time (default: now)
+  ANGULON_RECORD   a file the display host writes every key of the run to,
+                   as a key script that replays the run headless
   ANGULON_WINDOW   set by a program for the next one (the window's place);
                    not meant to be set by hand
 
@@ -75,8 +77,8 @@ that opens, a malformed key script), 3 when a key script is used up where a
 key is awaited, 130 after a break.
 
 Options:
-  --help     this text
-  --version  the version
+  -h, --help  this text
+  --version   the version
 )";
 
 // The README as installed beside the programs (PREFIX/libexec/angulon/ and
@@ -107,8 +109,8 @@ std::optional<int> answerArguments(int argc, const char* const* argv, std::strin
     std::fprintf(out, "%s\n", versionLine());
     return 0;
   }
-  if (argc == 2 && argument == "--help") {
-    std::string text = "Usage: " + std::string(file.file_name) + " [--help | --version]\n";
+  if (argc == 2 && (argument == "--help" || argument == "-h")) {
+    std::string text = "Usage: " + std::string(file.file_name) + " [-h | --help | --version]\n";
     text += std::string(file.file_name) + ": " + std::string(file.what) + ", of " + versionLine() +
             ".\n" + kHelpBody;
     text += "\nThe README: " + readmePlace(program_folder) + "; the manual page: man angulon.\n";
@@ -117,10 +119,11 @@ std::optional<int> answerArguments(int argc, const char* const* argv, std::strin
   }
   const std::string name(file.file_name);
   if (argc == 2) {
-    std::fprintf(err, "%s: unknown argument '%s' (the only arguments are --help and --version)\n",
+    std::fprintf(err,
+                 "%s: unknown argument '%s' (the only arguments are -h, --help and --version)\n",
                  name.c_str(), argv[1]);
   } else {
-    std::fprintf(err, "%s: too many arguments (the only arguments are --help and --version)\n",
+    std::fprintf(err, "%s: too many arguments (the only arguments are -h, --help and --version)\n",
                  name.c_str());
   }
   return kStatusBadArgument;
