@@ -19,12 +19,15 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
 
 echo "package test: cpack -G DEB"
-listing() { find "$build" -path "$build/Testing" -prune -o -newer "$work/begun" -print; }
-touch "$work/begun"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
-written=$(listing)
-[[ -z "$written" ]] || fail "cpack wrote into the build folder: $written"
+# Its staging is not an install of the build, which would build there first
+# and write the build's install_manifest.txt (another test may install from
+# the build meanwhile): only the staging script runs.
+! grep -q "Run preinstall target" "$work/cpack.log" || fail "cpack built in the build folder"
+! grep -q "Install project" "$work/cpack.log" ||
+  fail "cpack installed the build (writing its install_manifest.txt)"
+grep -q "Install script: .*/cpack_stage.cmake" "$work/cpack.log" || fail "cpack did not stage the package"
 debs=("$work"/out/*.deb)
 ((${#debs[@]} == 1)) || fail "expected one .deb, found ${#debs[@]}"
 deb=${debs[0]}
