@@ -25,7 +25,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
 # and write the build's install_manifest.txt (another test may install from
 # the build meanwhile): only the staging script runs.
 ! grep -q "Run preinstall target" "$work/cpack.log" || fail "cpack built in the build folder"
-! grep -q "Install project" "$work/cpack.log" ||
+! grep -q "Install project: " "$work/cpack.log" ||
   fail "cpack installed the build (writing its install_manifest.txt)"
 grep -q "Install script: .*/cpack_stage.cmake" "$work/cpack.log" || fail "cpack did not stage the package"
 debs=("$work"/out/*.deb)
