@@ -331,8 +331,8 @@ def window_start(run, program, title, *args, env=None):
     if not watch.ready:
         return None
     with run.log("window.err") as err:
-        process = run.start([program] + list(args), env=dict(ANGULON_DISPLAY="window", **(env or {})),
-                            stderr=err)
+        process = run.start([program] + list(args),
+                            env=dict(ANGULON_DISPLAY="window", **(env or {})), stderr=err)
     shown = watch.end()
     if shown is None:
         stop(process)
@@ -528,21 +528,13 @@ def window_handover_row(run, runs):
     if not run.have_window:
         return not_measured(figure, run.window_reason)
     handovers, bares = [], []
-    def failed():
-        return not_measured(figure, "run %d failed: %s" % (len(handovers) + 1,
-                                                          last_line(run, "watch.err")))
     for _ in range(runs):
-        started = window_start(run, run.program("angulon"), "ANGULON")
-        if not started:
-            return failed()
-        launcher, shown = started
-        seen = handover_window(run, shown, ["x"], MENU_COLOURS)
-        stop(launcher)
+        seen = launcher_handover(run, MENU_COLOURS)
         if seen is None:
-            return failed()
+            return run_failed(run, figure, len(handovers), "watch.err")
         watch = Watch(run, "bare.watch", *BARE_COLOURS, "bare_sdl_window")
         if not watch.ready:
-            return failed()
+            return run_failed(run, figure, len(handovers), "watch.err")
         t0 = time.time()
         with run.log("window.err") as err:
             bare = run.start([run.tool("bare_sdl_window"), seen.size, "bare_sdl_window"],
@@ -550,7 +542,7 @@ def window_handover_row(run, runs):
         bare_shown = watch.end()
         stop(bare)
         if bare_shown is None:
-            return failed()
+            return run_failed(run, figure, len(handovers), "watch.err")
         handovers.append(seen.time - seen.key_time)
         bares.append(bare_shown.time - t0)
     handover_ms, bare_ms = 1000 * statistics.median(handovers), 1000 * statistics.median(bares)
@@ -559,13 +551,27 @@ def window_handover_row(run, runs):
                "%.2f× (target ≤ 0.15×)" % ratio, kept(round(ratio, 2), 0.15))
 
 
-def last_line(run, name):
+def launcher_handover(run, colours, pause=0):
+    """The launcher's window, `pause` seconds, then its hand-over with the
+    key x to the main menu: what the watcher saw, or None."""
+    started = window_start(run, run.program("angulon"), "ANGULON")
+    if not started:
+        return None
+    time.sleep(pause)
+    seen = handover_window(run, started[1], ["x"], colours)
+    stop(started[0])
+    return seen
+
+
+def run_failed(run, figure, done, log):
+    """The row of a figure whose run after `done` good ones failed, with the
+    last line of the log that may say why."""
     try:
-        with open(run.path(name), errors="replace") as f:
+        with open(run.path(log), errors="replace") as f:
             lines = f.read().splitlines()
-        return lines[-1] if lines else ""
     except OSError:
-        return ""
+        lines = []
+    return not_measured(figure, "run %d failed: %s" % (done + 1, lines[-1] if lines else ""))
 
 
 TRACE_EVENTS = ["-e", "syscalls:sys_enter_execve", "-e", "syscalls:sys_exit_sendmsg"]
@@ -630,15 +636,9 @@ def trace_row(run, runs):
     parts, untraced = [], []
 
     def failed():
-        return not_measured(figure, "run %d failed: %s" % (len(parts) + 1,
-                                                          last_line(run, "perf.err")))
+        return run_failed(run, figure, len(parts), "perf.err")
     for _ in range(runs):
-        started = window_start(run, run.program("angulon"), "ANGULON")
-        if not started:
-            return failed()
-        time.sleep(1)
-        seen = handover_window(run, started[1], ["x"], colours)
-        stop(started[0])
+        seen = launcher_handover(run, colours, pause=1)
         if seen is None:
             return failed()
         untraced.append(1000 * (seen.time - seen.key_time))
