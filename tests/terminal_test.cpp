@@ -187,6 +187,7 @@ TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
       {"focus reports", {"\x1b[I\x1b[O"}, {}},
       {"a mouse report", {"\x1b[<0;10;5M", "z"}, {ch('z')}},
       {"a sequence broken by a control code", {"\x1b[1\x03"}, {ch(3)}},
+      {"a parameter after an intermediate byte", {"\x1b[!1Ax"}, {ch('x')}},
   });
 }
 

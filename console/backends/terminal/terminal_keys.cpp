@@ -199,9 +199,11 @@ Step controlSequence(std::string_view s) {
   if (s[2] == 'M') {
     return s.size() < kMouseReportLength ? kIncomplete : Step{kMouseReportLength, std::nullopt};
   }
+  // Parameter bytes and intermediate bytes, in any order: a key has only
+  // digits and semicolons there, and anything else is dropped with its final
+  // byte.
   std::size_t end = 2;
-  while (end < s.size() && s[end] >= 0x30 && s[end] <= 0x3F) ++end;
-  while (end < s.size() && s[end] >= 0x20 && s[end] <= 0x2F) ++end;
+  while (end < s.size() && isControlSequenceMiddle(static_cast<std::uint8_t>(s[end]))) ++end;
   if (end == s.size()) {
     if (s.size() <= kLongestSequence) return kIncomplete;
     return {s.size(), std::nullopt, TerminalKeyDecoder::Skip::kControlSequence};
