@@ -177,6 +177,9 @@ TEST(TerminalKeys, AltWithAKey) {
         "1\x1b"
         "0"},
        {scan(120), scan(129)}},
+      {"signs",
+       {"\x1b\\\x1b|\x1b-\x1b=\x1b;"},
+       {scan(43), scan(43), scan(130), scan(131), scan(39)}},
   });
 }
 
