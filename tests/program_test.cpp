@@ -403,6 +403,12 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
       {"a script of one line without its end", text("#!/bin/sh"), true},
       {"a program of the build", built([](std::string&) {}), true},
   };
+  // A relative interpreter would be looked up from the current folder, which
+  // holds one.
+  TempDir current;
+  plantProgram(current.path() / "sh");
+  const fs::path before = fs::current_path();
+  fs::current_path(current.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir folder;
@@ -419,6 +425,7 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
       EXPECT_EQ(rowText(run.screen(), 2), "  still here");
     }
   }
+  fs::current_path(before);
 }
 
 TEST(ProgramFolder, FromTheRunningFileOrItsStartNameNeverTheCurrentFolder) {
