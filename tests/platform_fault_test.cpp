@@ -6,18 +6,24 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -331,6 +337,52 @@ TEST(HandOver, AFileThatFailsOnlyAtItsStartEndsWithAMessageAndStatus1) {
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   EXPECT_NE(fileText(folder / "run.err").find("cannot start"), std::string::npos)
       << fileText(folder / "run.err");
+}
+
+// Makes every reading of a folder's entries fail with EPERM from then on, as
+// a security module may, through a seccomp filter that the started program
+// inherits.
+bool folderListingNotPermitted(const char*) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_getdents64, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The file is there under another letter case, which only the folder's
+// entries can show: a listing that is not permitted is an access error.
+TEST(HandOver, AFolderWhoseListingIsNotPermittedGivesTheAccessError) {
+  Folder folder;
+  install(folder.path(), "angulon.agn");
+  fs::copy_file(kBin / "hypsolve.agn", folder / "HYPSOLVE.AGN");
+  const fs::path report = folder / "report.png";
+  std::vector<std::string> settings = headless();
+  settings.push_back("ASAN_OPTIONS=detect_leaks=0");  // its check lists /proc/self/task
+  Child child = start(folder / "angulon.agn", settings, Input::kPipe, folder / "run", std::nullopt,
+                      folderListingNotPermitted);
+  child.write("1{Shot " + report.string() + "}");
+  const std::optional<int> status = finish(child);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  if (WEXITSTATUS(*status) == 125) GTEST_SKIP() << "cannot install a seccomp filter here";
+  EXPECT_EQ(WEXITSTATUS(*status), 1) << fileText(folder / "run.err");
+  const std::string shown = screenText(readShot(report));
+  EXPECT_TRUE(std::regex_search(shown, std::regex("\nPath/File access error in module ANGULONM")))
+      << shown;
 }
 
 // ---------------------------------------------------------------------------
