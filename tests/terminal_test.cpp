@@ -136,6 +136,10 @@ TEST(TerminalKeys, EditingAndCursorKeys) {
       {"Shift adds nothing to a cursor key", {"\x1b[1;2A\x1b[1;2H"}, {scan(72), scan(71)}},
       {"Alt wins over Ctrl", {"\x1b[1;7D"}, {scan(155)}},
       {"rxvt's Ctrl forms", {"\x1bOd\x1bOc\x1b[2^"}, {scan(115), scan(116), scan(146)}},
+      {"rxvt's Shift and Ctrl+Shift forms",
+       {"\x1b[2$\x1b[3$\x1b[7$\x1b[8$\x1b[3@"},
+       {scan(82), scan(83), scan(71), scan(79), scan(147)}},
+      {"a $ after more than a number", {"\x1b[?2$y\x1b[1;2$yx"}, {ch('x')}},
       {"Shift+Tab", {"\x1b[Z"}, {scan(15)}},
       {"Enter on the keypad", {"\x1bOM"}, {ch(13)}},
   });

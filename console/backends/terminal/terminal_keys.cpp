@@ -203,7 +203,14 @@ Step controlSequence(std::string_view s) {
   // digits and semicolons there, and anything else is dropped with its final
   // byte.
   std::size_t end = 2;
-  while (end < s.size() && isControlSequenceMiddle(static_cast<std::uint8_t>(s[end]))) ++end;
+  while (end < s.size() && isControlSequenceMiddle(static_cast<std::uint8_t>(s[end]))) {
+    // rxvt's Shift forms end in $, elsewhere an intermediate byte: a number
+    // and $ is one of them.
+    if (s[end] == '$' && end > 2 && s.find_first_not_of("0123456789", 2) == end) {
+      return {end + 1, csiKey(s.substr(2, end - 2), '$')};
+    }
+    ++end;
+  }
   if (end == s.size()) {
     if (s.size() <= kLongestSequence) return kIncomplete;
     return {s.size(), std::nullopt, TerminalKeyDecoder::Skip::kControlSequence};
