@@ -10,6 +10,7 @@
 // keyboard has (a character 1-255, an extended key with a scan code, no
 // modifier alone, no Ctrl-Break, which a terminal cannot send).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -72,8 +73,12 @@ std::string noKey(int kind, std::string_view bytes) {
       return "\x1b[M" + (std::string(bytes) + "   ").substr(0, 3);
     case 5:  // SGR: digits and semicolons, pressed or released
       return "\x1b[<" + within(bytes, '0', 12, 1).substr(0, 20) + (n % 2 == 0 ? "M" : "m");
-    case 6:  // parameter and intermediate bytes, then a final byte
-      return "\x1b[" + within(bytes, 0x20, 0x20, 40) + static_cast<char>(0x40 + first % 0x3F);
+    case 6: {  // parameter and intermediate bytes, then a final byte
+      std::string middle = within(bytes, 0x20, 0x20, 40);
+      // (A number and $ would be rxvt's Shift form of a key.)
+      std::replace(middle.begin(), middle.end(), '$', '%');
+      return "\x1b[" + middle + static_cast<char>(0x40 + first % 0x3F);
+    }
     default:
       return "\x1bO" + within(bytes, '0', 10, 40) + static_cast<char>(0x40 + first % 0x3F);
   }
