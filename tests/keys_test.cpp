@@ -5,11 +5,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/backends/headless/headless.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/error.h"
 #include "console/system/program_files.h"
 #include "tests/support/errors.h"
@@ -18,6 +21,7 @@ namespace angulon {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 using std::chrono::milliseconds;
 
 constexpr const char* kClock = "1994-02-03 09:05:07.49";
@@ -254,6 +258,38 @@ TEST(Utf8, EveryCharacterDecodesAsItIsEncoded) {
     const Utf8Step got = decodeUtf8(bytes);
     ASSERT_EQ(got, (Utf8Step{Utf8Step::Status::kCharacter, ch, bytes.size()}))
         << "U+" << std::hex << static_cast<unsigned>(ch);
+  }
+}
+
+// The code page 437 chart, sixteen codes a row from code 0.
+constexpr std::u32string_view kCodePage437[16] = {
+    U"\0☺☻♥♦♣♠•◘○◙♂♀♪♫☼"sv,      // 0-15
+    U"▶◀↕‼¶§▬↨↑↓→←∟↔▲▼"sv,       // 16-31
+    U" !\"#$%&'()*+,-./"sv,      // 32-47
+    U"0123456789:;<=>?"sv,       // 48-63
+    U"@ABCDEFGHIJKLMNO"sv,       // 64-79
+    U"PQRSTUVWXYZ[\\]^_"sv,      // 80-95
+    U"`abcdefghijklmno"sv,       // 96-111
+    U"pqrstuvwxyz{|}~⌂"sv,       // 112-127
+    U"ÇüéâäàåçêëèïîìÄÅ"sv,       // 128-143
+    U"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"sv,       // 144-159
+    U"áíóúñÑªº¿⌐¬½¼¡«»"sv,       // 160-175
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"sv,       // 176-191
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"sv,       // 192-207
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"sv,       // 208-223
+    U"αßΓπΣσµτΦΘΩδ∞φε∩"sv,       // 224-239
+    U"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"sv,  // 240-255
+};
+
+TEST(CodePage437, EveryCodeIsTheCharacterOfTheChart) {
+  for (int code = 0; code < 256; ++code) {
+    const std::u32string_view row = kCodePage437[code / 16];
+    ASSERT_EQ(row.size(), 16u) << "row " << code / 16;
+    const char32_t ch = row[code % 16];
+    const auto byte = static_cast<std::uint8_t>(code);
+    EXPECT_EQ(static_cast<unsigned>(cp437ToUnicode(byte)), static_cast<unsigned>(ch))
+        << "code " << code;
+    EXPECT_EQ(unicodeToCp437(ch), std::optional<std::uint8_t>(byte)) << "code " << code;
   }
 }
 

@@ -204,6 +204,12 @@ TEST(ObliqueNonIncludedAngle, ShownForms) {
       {5,
        {"5", "5", "40"},
        {{angleField(kB), " 40 "}, {angleField(kC), " 100 "}, {sideField(kC), " 7.660444 "}}},
+      // The arcsine angle comes out exactly the known angle: no supplement.
+      {5,
+       {"1.9999999", "2", "4.25147"},
+       {{angleField(kB), " 4.25147 "},
+        {angleField(kC), " 171.4971 "},
+        {sideField(kC), " 3.988996 "}}},
   });
   // The approximate values of the worked examples.
   const struct {

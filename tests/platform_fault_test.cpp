@@ -6,18 +6,24 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -331,6 +337,78 @@ TEST(HandOver, AFileThatFailsOnlyAtItsStartEndsWithAMessageAndStatus1) {
   EXPECT_EQ(WEXITSTATUS(*status), 1);
   EXPECT_NE(fileText(folder / "run.err").find("cannot start"), std::string::npos)
       << fileText(folder / "run.err");
+}
+
+// Makes a system call fail with EPERM from then on, as a security module may,
+// through a seccomp filter that the started program inherits: the calls
+// numbered `number` whose fourth argument, masked with `mask`, is `value`.
+bool notPermitted(std::uint32_t number, std::uint32_t mask, std::uint32_t value) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+  return false;
+#endif
+  // The low half of the fourth argument (both systems are little-endian).
+  constexpr std::uint32_t kFourth = offsetof(seccomp_data, args) + 3 * sizeof(std::uint64_t);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFourth),
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, mask),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+// Every reading of a folder's entries.
+bool listingNotPermitted(const char*) {
+  return notPermitted(SYS_getdents64, 0, 0);
+}
+// Every lstat, which is fstatat with AT_SYMLINK_NOFOLLOW; the other forms of
+// stat serve the program's start.
+bool lstatNotPermitted(const char*) {
+  return notPermitted(SYS_newfstatat, AT_SYMLINK_NOFOLLOW, AT_SYMLINK_NOFOLLOW);
+}
+
+// EPERM met while the program file is looked for is an access error.
+TEST(HandOver, ASearchThatIsNotPermittedGivesTheAccessError) {
+  const struct {
+    const char* what;
+    const char* planted;  // the file that the main menu's 1 hands over to
+    Preparation prepare;
+  } cases[] = {
+      // Only the folder's entries show a name of another letter case.
+      {"the folder's listing", "HYPSOLVE.AGN", listingNotPermitted},
+      {"the file's status", "hypsolve.agn", lstatNotPermitted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    install(folder.path(), "angulon.agn");
+    fs::copy_file(kBin / "hypsolve.agn", folder / c.planted);
+    const fs::path report = folder / "report.png";
+    std::vector<std::string> settings = headless();
+    settings.push_back("ASAN_OPTIONS=detect_leaks=0");  // its check lists /proc/self/task
+    Child child = start(folder / "angulon.agn", settings, Input::kPipe, folder / "run",
+                        std::nullopt, c.prepare);
+    child.write("1{Shot " + report.string() + "}");
+    const std::optional<int> status = finish(child);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+    if (WEXITSTATUS(*status) == 125) GTEST_SKIP() << "cannot install a seccomp filter here";
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << fileText(folder / "run.err");
+    const std::string shown = screenText(readShot(report));
+    EXPECT_TRUE(
+        std::regex_search(shown, std::regex("\\nPath/File access error in module ANGULONM")))
+        << shown;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -79,12 +79,13 @@ std::string rowText(const Screen& s, int row) {
 }
 
 // A program that shows a title and asks for another program file with the
-// cursor at the given place.
+// cursor at the given place, in a colour of its own.
 ProgramBody starting(std::string name, int row = 10, int column = 5) {
   return [name, row, column](Console& c) {
     c.setGraphicsScreen();
     c.locate(2, 3);
     c.printLine("still here");
+    c.setColour(14);
     c.locate(row, column);
     c.runProgram(name);
   };
@@ -93,13 +94,17 @@ ProgramBody starting(std::string name, int row = 10, int column = 5) {
 const std::regex kReportLine("(.+) in module ANGULONM at address [0-9A-F]{4}:[0-9A-F]{4}");
 
 // The message of an error report whose first line stands on `row`, after
-// checking the report's other two rows; "" when there is none.
+// checking the report's other two rows and its colour, light grey whatever
+// colour the program had set; "" when there is none.
 std::string reportAt(const Screen& s, int row) {
   std::smatch m;
   const std::string line = rowText(s, row);
   if (!std::regex_match(line, m, kReportLine)) return "";
   EXPECT_EQ(rowText(s, row + 1), "");
   EXPECT_EQ(rowText(s, row + 2), "Hit any key to return to system");
+  const test::ColourRaster raster = test::rasterOf(s);
+  EXPECT_EQ(test::checkText(raster, row, 1, line, 7), "");
+  EXPECT_EQ(test::checkText(raster, row + 2, 1, "Hit any key to return to system", 7), "");
   return m[1];
 }
 
@@ -232,6 +237,7 @@ TEST(RunProgram, BreakReport) {
       "ANGULONM",
       [](Console& c) {
         c.setGraphicsScreen();
+        c.setColour(14);
         c.locate(5, 10);
         c.writeText("12.5");
         throw BreakRequest{};
@@ -240,6 +246,9 @@ TEST(RunProgram, BreakReport) {
   EXPECT_EQ(run.outcome.status, 130);
   EXPECT_EQ(rowText(run.screen(), 5), "         12.5*Break*");
   EXPECT_EQ(rowText(run.screen(), 6), "Hit any key to return to system");
+  const test::ColourRaster raster = test::rasterOf(run.screen());
+  EXPECT_EQ(test::checkText(raster, 5, 14, "*Break*", 7), "");
+  EXPECT_EQ(test::checkText(raster, 6, 1, "Hit any key to return to system", 7), "");
 }
 
 TEST(RunProgram, FindsTheFileInTheProgramFolderIgnoringCase) {
@@ -394,6 +403,12 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
       {"a script of one line without its end", text("#!/bin/sh"), true},
       {"a program of the build", built([](std::string&) {}), true},
   };
+  // A relative interpreter would be looked up from the current folder, which
+  // holds one.
+  TempDir current;
+  plantProgram(current.path() / "sh");
+  const fs::path before = fs::current_path();
+  fs::current_path(current.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir folder;
@@ -410,6 +425,7 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
       EXPECT_EQ(rowText(run.screen(), 2), "  still here");
     }
   }
+  fs::current_path(before);
 }
 
 TEST(ProgramFolder, FromTheRunningFileOrItsStartNameNeverTheCurrentFolder) {

@@ -38,12 +38,15 @@ std::vector<Key> decode(const std::vector<std::string>& reads) {
   return keys;
 }
 
+// The first keys and how many there are.
 std::string describe(const std::vector<Key>& keys) {
+  constexpr std::size_t kShown = 40;
   std::string out;
-  for (Key k : keys) {
-    out += k.kind == Key::Kind::kExtended ? "scan " : "char ";
-    out += std::to_string(k.code) + "; ";
+  for (std::size_t i = 0; i < keys.size() && i < kShown; ++i) {
+    out += keys[i].kind == Key::Kind::kExtended ? "scan " : "char ";
+    out += std::to_string(keys[i].code) + "; ";
   }
+  if (keys.size() > kShown) out += "... " + std::to_string(keys.size()) + " keys";
   return out;
 }
 
@@ -133,6 +136,10 @@ TEST(TerminalKeys, EditingAndCursorKeys) {
       {"Shift adds nothing to a cursor key", {"\x1b[1;2A\x1b[1;2H"}, {scan(72), scan(71)}},
       {"Alt wins over Ctrl", {"\x1b[1;7D"}, {scan(155)}},
       {"rxvt's Ctrl forms", {"\x1bOd\x1bOc\x1b[2^"}, {scan(115), scan(116), scan(146)}},
+      {"rxvt's Shift and Ctrl+Shift forms",
+       {"\x1b[2$\x1b[3$\x1b[7$\x1b[8$\x1b[3@"},
+       {scan(82), scan(83), scan(71), scan(79), scan(147)}},
+      {"a $ after more than a number", {"\x1b[?2$y\x1b[1;2$yx"}, {ch('x')}},
       {"Shift+Tab", {"\x1b[Z"}, {scan(15)}},
       {"Enter on the keypad", {"\x1bOM"}, {ch(13)}},
   });
@@ -164,12 +171,19 @@ TEST(TerminalKeys, AltWithAKey) {
        {"\x1bq\x1bp\x1b"
         "a\x1bl\x1bz\x1bm"},
        {scan(16), scan(25), scan(30), scan(38), scan(44), scan(50)}},
-      {"with Shift, the same key", {"\x1bX\x1bx"}, {scan(45), scan(45)}},
+      {"with Shift, the same key", {"\x1bQ\x1bq"}, {scan(16), scan(16)}},
+      // ESC ], ESC P, ESC X, ESC ^ and ESC _ begin strings when more follows.
+      {"the letters and signs that begin strings, at the pause",
+       {"\x1b]", kPause, "\x1bP", kPause, "\x1bX", kPause, "\x1b^", kPause, "\x1b_", kPause},
+       {scan(27), scan(25), scan(45), scan(125), scan(130)}},
       {"digits",
        {"\x1b"
         "1\x1b"
         "0"},
        {scan(120), scan(129)}},
+      {"signs",
+       {"\x1b\\\x1b|\x1b-\x1b=\x1b;"},
+       {scan(43), scan(43), scan(130), scan(131), scan(39)}},
   });
 }
 
@@ -180,6 +194,34 @@ TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
       {"focus reports", {"\x1b[I\x1b[O"}, {}},
       {"a mouse report", {"\x1b[<0;10;5M", "z"}, {ch('z')}},
       {"a sequence broken by a control code", {"\x1b[1\x03"}, {ch(3)}},
+      {"a parameter after an intermediate byte", {"\x1b[!1Ax"}, {ch('x')}},
+  });
+}
+
+TEST(TerminalKeys, StringsReportsAndLongSequencesGiveNoKeys) {
+  const std::string long_csi = "\x1b[" + std::string(4 << 20, '1');
+  checkCases({
+      {"a colour answer ended by BEL", {"\x1b]11;rgb:0000/0000/0000\a1"}, {ch('1')}},
+      {"a colour answer ended by ST", {"\x1b]11;rgb:ffff/ffff/ffff\x1b\\a"}, {ch('a')}},
+      {"DCS", {"\x1bP1$r0m\x1b\\b"}, {ch('b')}},
+      {"SOS, PM and APC", {"\x1bXsos\a\x1b^pm\x1b\\\x1b_Gi=1;OK\x1b\\c"}, {ch('c')}},
+      {"text of any bytes, a string within a string",
+       {"\x1b]2;\xe2\x96\x91\x01\x1b]0;x\ad"},
+       {ch('d')}},
+      {"ESC ends a string and begins a sequence", {"\x1b]11;x\x1b[A"}, {scan(72)}},
+      {"a string split over reads",
+       {"\x1b", "]", "11;rgb:00", "00/0000/0000\x1b", "\\", "e"},
+       {ch('e')}},
+      {"an unfinished string is dropped at the pause", {"\x1b]11;rgb", kPause, "f"}, {ch('f')}},
+      {"X10 mouse reports, bytes of any value",
+       {"\x1b[M !!\x1b[M#\xff\x7f", "\x1b[M", "a", "bcg"},
+       {ch('g')}},
+      {"SGR mouse reports, pressed and released", {"\x1b[<0;200;50M\x1b[<0;200;50mh"}, {ch('h')}},
+      {"a sequence too long to be a key", {"\x1b[" + std::string(40, '1') + ";5Ai"}, {ch('i')}},
+      {"a long sequence broken by a control code", {long_csi, "\x03"}, {ch(3)}},
+      {"4 MB of one sequence", {long_csi, "~", "j"}, {ch('j')}},
+      {"4 MB of a sequence never ended, then the pause", {long_csi, kPause, "k"}, {ch('k')}},
+      {"4 MB of a string", {"\x1b]" + std::string(4 << 20, 'x') + "\al"}, {ch('l')}},
   });
 }
 

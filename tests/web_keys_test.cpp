@@ -88,6 +88,7 @@ TEST(WebKeys, KeyPresses) {
       // Ctrl+Break: Ctrl with Pause (Cancel, where the browser renames it).
       {"Pause", "Pause", "C", gives(breakKey())},
       {"Cancel", "Pause", "C", gives(breakKey())},
+      {"Cancel", "", "C", gives(breakKey())},  // a Break key the browser cannot place
       {"Pause", "Pause", "", kNothing},
       // The modifiers alone, once however long they are held.
       {"Shift", "ShiftLeft", "S", gives(modifierKey(Modifier::kShift))},

@@ -155,8 +155,7 @@ ProgramFileSearch findEntry(const fs::path& folder, const std::string& name) {
   const fs::path exact = folder / name;
   struct stat status;
   if (::lstat(exact.c_str(), &status) == 0) return {exact};
-  if (errno == EACCES) return failed(ProgramFileFault::kAccessDenied);
-  if (errno != ENOENT) return failed(ProgramFileFault::kNotFound);
+  if (errno != ENOENT) return failed(openFault(errno));
   std::error_code ec;
   fs::directory_iterator entries(folder, ec);
   if (ec) return failed(openFault(ec.value()));

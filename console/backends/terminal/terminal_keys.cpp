@@ -53,6 +53,9 @@ std::optional<Key> singleByte(std::uint8_t b) {
 struct Step {
   std::size_t consumed;
   std::optional<Key> key;
+  // What the bytes after the unit are skipped as, when the unit is the start
+  // of something too long to hold.
+  TerminalKeyDecoder::Skip then = TerminalKeyDecoder::Skip::kNothing;
 };
 constexpr Step kIncomplete{0, std::nullopt};
 
@@ -168,6 +171,23 @@ bool isFinal(std::uint8_t b) {
   return b >= 0x40 && b <= 0x7E;
 }
 
+// The bytes between ESC [ and the final byte: parameters and intermediates.
+bool isControlSequenceMiddle(std::uint8_t b) {
+  return b >= 0x20 && b <= 0x3F;
+}
+
+bool isSingleShiftMiddle(std::uint8_t b) {
+  return (b >= '0' && b <= '9') || b == ';';
+}
+
+// The second bytes of ESC that begin a string: OSC, DCS, SOS, PM and APC.
+bool beginsString(std::uint8_t b) {
+  return b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_';
+}
+
+// A mouse report of the X10 form: ESC [ M and three bytes of any value.
+constexpr std::size_t kMouseReportLength = 6;
+
 // ESC [ ...: parameter bytes, intermediate bytes, a final byte.
 Step controlSequence(std::string_view s) {
   if (s.size() < 3) return kIncomplete;
@@ -176,10 +196,25 @@ Step controlSequence(std::string_view s) {
     if (s[3] >= 'A' && s[3] <= 'E') return {4, withModifiers(functionScans(s[3] - 'A' + 1), 0)};
     return {4, std::nullopt};
   }
+  if (s[2] == 'M') {
+    return s.size() < kMouseReportLength ? kIncomplete : Step{kMouseReportLength, std::nullopt};
+  }
+  // Parameter bytes and intermediate bytes, in any order: a key has only
+  // digits and semicolons there, and anything else is dropped with its final
+  // byte.
   std::size_t end = 2;
-  while (end < s.size() && s[end] >= 0x30 && s[end] <= 0x3F) ++end;
-  while (end < s.size() && s[end] >= 0x20 && s[end] <= 0x2F) ++end;
-  if (end == s.size()) return s.size() > kLongestSequence ? Step{s.size(), {}} : kIncomplete;
+  while (end < s.size() && isControlSequenceMiddle(static_cast<std::uint8_t>(s[end]))) {
+    // rxvt's Shift forms end in $, elsewhere an intermediate byte: a number
+    // and $ is one of them.
+    if (s[end] == '$' && end > 2 && s.find_first_not_of("0123456789", 2) == end) {
+      return {end + 1, csiKey(s.substr(2, end - 2), '$')};
+    }
+    ++end;
+  }
+  if (end == s.size()) {
+    if (s.size() <= kLongestSequence) return kIncomplete;
+    return {s.size(), std::nullopt, TerminalKeyDecoder::Skip::kControlSequence};
+  }
   if (!isFinal(static_cast<std::uint8_t>(s[end]))) return {end, std::nullopt};
   return {end + 1, csiKey(s.substr(2, end - 2), s[end])};
 }
@@ -187,8 +222,11 @@ Step controlSequence(std::string_view s) {
 // ESC O ...: the application-mode keys, optionally with a modifier number.
 Step singleShift(std::string_view s) {
   std::size_t end = 2;
-  while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';')) ++end;
-  if (end == s.size()) return s.size() > kLongestSequence ? Step{s.size(), {}} : kIncomplete;
+  while (end < s.size() && isSingleShiftMiddle(static_cast<std::uint8_t>(s[end]))) ++end;
+  if (end == s.size()) {
+    if (s.size() <= kLongestSequence) return kIncomplete;
+    return {s.size(), std::nullopt, TerminalKeyDecoder::Skip::kSingleShift};
+  }
   const char final = s[end];
   if (!isFinal(static_cast<std::uint8_t>(final))) return {end, std::nullopt};
   const auto numbers = parameters(s.substr(2, end - 2));
@@ -217,6 +255,11 @@ Step escapeSequence(std::string_view s) {
   const auto second = static_cast<std::uint8_t>(s[1]);
   if (second == '[') return controlSequence(s);
   if (second == 'O') return singleShift(s);
+  // A string's text is skipped byte by byte; whether the introducer is one is
+  // known when a further byte comes before the pause.
+  if (beginsString(second)) {
+    return s.size() < 3 ? kIncomplete : Step{2, std::nullopt, TerminalKeyDecoder::Skip::kString};
+  }
   if (auto alt = altKey(second)) return {2, alt};
   // Esc followed by something that is no Alt form: the Esc key, and the next
   // byte starts afresh.
@@ -230,36 +273,72 @@ void TerminalKeyDecoder::feed(std::string_view bytes) {
 }
 
 void TerminalKeyDecoder::feed(std::uint8_t byte) {
+  if (skip_ != Skip::kNothing && skipped(byte)) return;
   held_ += static_cast<char>(byte);
-  while (!held_.empty() && decodeOne()) {
+  while (!held_.empty()) {
+    const std::string_view s = held_;
+    const auto first = static_cast<std::uint8_t>(s[0]);
+    Step step;
+    if (first == kEsc) {
+      step = escapeSequence(s);
+    } else if (first >= 0x80) {
+      step = utf8Character(s);
+    } else {
+      step = {1, singleByte(first)};
+    }
+    if (step.consumed == 0) return;
+    if (step.key) keys_.push_back(*step.key);
+    held_.erase(0, step.consumed);
+    if (step.then != Skip::kNothing) {
+      // The few bytes after the start go through the skipping too.
+      skip_ = step.then;
+      std::string rest;
+      rest.swap(held_);
+      for (const char c : rest) feed(static_cast<std::uint8_t>(c));
+      return;
+    }
   }
 }
 
-bool TerminalKeyDecoder::decodeOne() {
-  const std::string_view s = held_;
-  const auto first = static_cast<std::uint8_t>(s[0]);
-  Step step;
-  if (first == kEsc) {
-    step = escapeSequence(s);
-  } else if (first >= 0x80) {
-    step = utf8Character(s);
-  } else {
-    step = {1, singleByte(first)};
+bool TerminalKeyDecoder::skipped(std::uint8_t byte) {
+  switch (skip_) {
+    case Skip::kNothing:
+      return false;
+    case Skip::kControlSequence:
+    case Skip::kSingleShift:
+      if (skip_ == Skip::kControlSequence ? isControlSequenceMiddle(byte)
+                                          : isSingleShiftMiddle(byte)) {
+        return true;
+      }
+      // The final byte ends the sequence; any other byte ends it too and
+      // starts afresh.
+      skip_ = Skip::kNothing;
+      return isFinal(byte);
+    case Skip::kString:
+      if (byte == 0x07) skip_ = Skip::kNothing;  // BEL
+      if (byte == kEsc) skip_ = Skip::kStringEsc;
+      return true;
+    case Skip::kStringEsc:
+      // ESC \ is the string terminator; ESC with anything else ends the
+      // string and begins a sequence of its own.
+      skip_ = Skip::kNothing;
+      if (byte == '\\') return true;
+      held_.assign(1, static_cast<char>(kEsc));
+      return false;
   }
-  if (step.consumed == 0) return false;
-  if (step.key) keys_.push_back(*step.key);
-  held_.erase(0, step.consumed);
-  return true;
+  return false;
 }
 
 void TerminalKeyDecoder::expire() {
   // What is held is one unfinished unit: the bytes before it were decoded.
+  // ESC with the second byte of a sequence or a string is Alt with that key.
   if (held_ == "\x1b") {
     keys_.push_back(characterKey(code::kEsc));
-  } else if (held_ == "\x1b[" || held_ == "\x1bO") {
+  } else if (held_.size() == 2 && held_[0] == kEsc) {
     keys_.push_back(*altKey(static_cast<std::uint8_t>(held_[1])));
   }
   held_.clear();
+  skip_ = Skip::kNothing;
 }
 
 std::optional<Key> TerminalKeyDecoder::next() {
@@ -271,6 +350,7 @@ std::optional<Key> TerminalKeyDecoder::next() {
 
 void TerminalKeyDecoder::clear() {
   held_.clear();
+  skip_ = Skip::kNothing;
   keys_.clear();
 }
 
