@@ -491,66 +491,49 @@ TEST(DisplayHost, KeysKeepTheirOrderAndADiscardDropsThemAll) {
   }
 }
 
+// The call of the program of ADisplayThatFailsInAnyCallEndsTheRunAlike's
+// row, set before the program's process is started.
+void (*g_call)(Platform&) = nullptr;
+
 // A display that fails in any of its calls ends the run the same way: the
 // program is told to end with the failure's status, the host calls the
 // display no more, says the failure's message, and leaves no child behind.
 TEST(DisplayHost, ADisplayThatFailsInAnyCallEndsTheRunAlike) {
   using Failure = FakeDisplay::Failure;
+  const auto present = [](Platform& d) {
+    Screen screen;
+    d.present(screen);
+  };
   const struct {
     const char* fails_in;
     Failure failure;
-    ProgramScript script;
+    void (*call)(Platform&);  // before a wait for a key
     int status;
-    const char* message;
   } cases[] = {
-      {"wakeOnReadable", Failure::kPlatformExit,
-       [](Platform& d) { return keyText(d.waitKey(std::nullopt)); }, 5,
-       "the display failed in wakeOnReadable"},
-      {"present", Failure::kPlatformExit,
-       [](Platform& d) {
-         Screen screen;
-         d.present(screen);
-         return keyText(d.waitKey(std::nullopt));
-       },
-       5, "the display failed in present"},
-      {"waitKey", Failure::kPlatformExit,
-       [](Platform& d) { return keyText(d.waitKey(std::nullopt)); }, 5,
-       "the display failed in waitKey"},
-      {"waitKey", Failure::kPlatformExit, [](Platform& d) { return keyText(d.arrivedKey()); }, 5,
-       "the display failed in waitKey"},
-      {"discardPendingKeys", Failure::kPlatformExit,
-       [](Platform& d) {
-         d.discardPendingKeys();
-         return keyText(d.waitKey(std::nullopt));
-       },
-       5, "the display failed in discardPendingKeys"},
-      {"bell", Failure::kPlatformExit,
-       [](Platform& d) {
-         d.bell();
-         return keyText(d.waitKey(std::nullopt));
-       },
-       5, "the display failed in bell"},
+      {"wakeOnReadable", Failure::kPlatformExit, [](Platform&) {}, 5},
+      {"present", Failure::kPlatformExit, present, 5},
+      {"waitKey", Failure::kPlatformExit, [](Platform&) {}, 5},
+      {"waitKey", Failure::kPlatformExit, [](Platform& d) { d.arrivedKey(); }, 5},
+      {"discardPendingKeys", Failure::kPlatformExit, [](Platform& d) { d.discardPendingKeys(); },
+       5},
+      {"bell", Failure::kPlatformExit, [](Platform& d) { d.bell(); }, 5},
       // A hand-over that fails gives the display back for its message.
       {"restoreTextScreen", Failure::kPlatformExit,
-       [](Platform& d) {
-         d.execProgram("/nonexistent/angulon.agn");
-         return keyText(d.waitKey(std::nullopt));
-       },
-       5, "the display failed in restoreTextScreen"},
-      {"present", Failure::kException,
-       [](Platform& d) {
-         Screen screen;
-         d.present(screen);
-         return keyText(d.waitKey(std::nullopt));
-       },
-       1, "angulon: the display failed: the display failed in present"},
+       [](Platform& d) { d.execProgram("/nonexistent/angulon.agn"); }, 5},
+      {"present", Failure::kException, present, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.fails_in) + (c.failure == Failure::kException ? " (throws)" : ""));
+    const bool throws = c.failure == Failure::kException;
+    SCOPED_TRACE(std::string(c.fails_in) + (throws ? " (throws)" : ""));
+    g_call = c.call;
     FakeDisplay display(c.fails_in, c.failure);
-    const ServedRun run = serve(display, c.script);
+    const ServedRun run = serve(display, [](Platform& d) {
+      g_call(d);
+      return keyText(d.waitKey(std::nullopt));
+    });
     EXPECT_EQ(run.outcome.status, c.status);
-    EXPECT_EQ(run.outcome.message, c.message);
+    EXPECT_EQ(run.outcome.message, std::string(throws ? "angulon: the display failed: " : "") +
+                                       "the display failed in " + c.fails_in);
     EXPECT_EQ(run.report, "") << "the program went on";
     ASSERT_FALSE(display.calls().empty());
     EXPECT_EQ(display.calls().back(), c.fails_in) << "the display was called after it failed";
