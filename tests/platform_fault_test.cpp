@@ -678,7 +678,10 @@ TEST_P(TerminalSignals, PutTheTerminalBackAndEndTheProgram) {
   ASSERT_NE(shown, std::string::npos) << testing::PrintToString(tail);
   ASSERT_NE(left, std::string::npos) << testing::PrintToString(tail);
   EXPECT_LT(shown, left);
-  EXPECT_EQ(left + std::strlen("\x1b[?1049l"), tail.size()) << testing::PrintToString(tail);
+  // (The sanitizer's report follows, written on the terminal given back.)
+  if (!reported_by_sanitizer) {
+    EXPECT_EQ(left + std::strlen("\x1b[?1049l"), tail.size()) << testing::PrintToString(tail);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalSignals,
