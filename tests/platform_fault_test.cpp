@@ -809,7 +809,7 @@ TEST(HeadlessRecord, SaysItRecordsNothing) {
   ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
   EXPECT_EQ(WEXITSTATUS(*status), 0) << fileText(folder / "run.err");
   const std::string errors = fileText(folder / "run.err");
-  const std::string note = "records no run";
+  const std::string note = "the run is not recorded in " + record.string();
   ASSERT_NE(errors.find(note), std::string::npos) << errors;
   EXPECT_EQ(errors.find(note), errors.rfind(note)) << errors;
   EXPECT_FALSE(fs::exists(record));

@@ -20,7 +20,7 @@ std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_fo
   if (display == "headless") {
     // Headless has no host; nothing of one passes on.
     ::unsetenv(kHostVariable);
-    declineRecord();
+    declineRecord("the headless display records nothing (its key script is the record)");
     return HeadlessPlatform::fromStandardInput();
   }
   if (!display.empty() && display != "window" && display != "terminal") {

@@ -150,7 +150,10 @@ std::unique_ptr<Platform> hostDisplay(const DisplayOpener& open_display) {
   const std::string self = chainProgramFile();
   std::optional<HostChannel> channel;
   if (!self.empty()) channel = openHostChannel();
-  if (!channel) return open_display();
+  if (!channel) {
+    declineRecord("no display host can run here");
+    return open_display();
+  }
   Record record = openRecord();
   std::unique_ptr<Platform> display = open_display();
   const pid_t pid = startChain(self, channel->chain_end.get());

@@ -5,15 +5,10 @@
 
 namespace angulon {
 
-void declineRecord() {
+void declineRecord(const char* why) {
   const char* path = std::getenv(kRecordVariable);
   if (!path) return;
-  if (*path) {
-    std::fprintf(stderr,
-                 "angulon: the headless display records no run (its key script is the record); "
-                 "%s is not written\n",
-                 path);
-  }
+  if (*path) std::fprintf(stderr, "angulon: the run is not recorded in %s: %s\n", path, why);
   ::unsetenv(kRecordVariable);
 }
 

@@ -20,11 +20,11 @@ namespace angulon {
 // The setting naming the file a run is recorded in.
 inline constexpr const char* kRecordVariable = "ANGULON_RECORD";
 
-// The headless back end records nothing (its key script is the record of
-// its run): when ANGULON_RECORD asks for a record, says so on standard
-// error, once, and removes the setting so that the next program does not
-// say it again.
-void declineRecord();
+// Where no display host runs, nothing records the run (the headless back
+// end's key script is its record already): when ANGULON_RECORD asks for a
+// record, says so on standard error with `why`, once, and removes the
+// setting so that the next program does not say it again.
+void declineRecord(const char* why);
 
 // The key script's item for the key: a printable character as itself ("{{"
 // for "{"), the keys with names by name, any other by its code.
