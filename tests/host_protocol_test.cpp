@@ -248,6 +248,13 @@ pid_t startProgram(const HostChannel& channel, ProgramScript script, int report)
   ::_exit(status);
 }
 
+// A key as a program reports it: the character, "?" for another key, "-"
+// for none.
+std::string keyText(const std::optional<Key>& key) {
+  if (!key) return "-";
+  return key->kind == Key::Kind::kCharacter ? std::string(1, static_cast<char>(key->code)) : "?";
+}
+
 // The next message on the host's end, waiting for it up to 10 seconds.
 HostReceipt nextMessage(int socket) {
   pollfd wait{socket, POLLIN, 0};
@@ -299,6 +306,28 @@ TEST(HandedOverDisplay, PicturesGoWithTheKeyRequestAfterThem) {
   int status = 0;
   ASSERT_EQ(::waitpid(program, &status, 0), program);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A wait longer than the protocol's longest asks for the longest, rather
+// than for a message the host could not read.
+TEST(HandedOverDisplay, AWaitLongerThanTheLongestAsksForTheLongest) {
+  std::optional<HostChannel> channel = openHostChannel();
+  ASSERT_TRUE(channel);
+  const pid_t program = startProgram(
+      *channel, [](Platform& display) { return keyText(display.waitKey(milliseconds::max())); },
+      -1);
+  ASSERT_GE(program, 0);
+  channel->chain_end.reset();
+  const int host = channel->host_end.get();
+  ASSERT_EQ(nextMessage(host).message.type, Type::kHello);
+  ASSERT_TRUE(sendHostMessage(host, {.type = Type::kWelcome}, channel->raster_fd.get()));
+  const HostReceipt wait = nextMessage(host);
+  ASSERT_EQ(wait.kind, HostReceipt::Kind::kMessage);
+  EXPECT_EQ(wait.message.type, Type::kWaitKey);
+  EXPECT_EQ(wait.message.timeout_ms, kHostTimeoutLimitMs);
+  ASSERT_TRUE(sendHostMessage(host, {.type = Type::kNoKey}));
+  int status = 0;
+  ASSERT_EQ(::waitpid(program, &status, 0), program);
 }
 
 // The raster the host shares cannot be made shorter or longer by a program,
@@ -441,11 +470,6 @@ ServedRun serve(FakeDisplay& display, ProgramScript script) {
   for (ssize_t n; (n = ::read(report[0], bytes, sizeof bytes)) > 0;) run.report.append(bytes, n);
   ::close(report[0]);
   return run;
-}
-
-std::string keyText(const std::optional<Key>& key) {
-  if (!key) return "-";
-  return key->kind == Key::Kind::kCharacter ? std::string(1, static_cast<char>(key->code)) : "?";
 }
 
 // The keys the host holds keep their order, and a discard drops them all:
