@@ -111,16 +111,20 @@ std::string Console::readKeys(int count, SourcePlace where) {
 
 void Console::pause(int seconds) {
   using std::chrono::milliseconds;
-  const milliseconds deadline = display_.monotonicNow() + milliseconds(1000LL * seconds);
+  const milliseconds length(1000LL * seconds);
+  const milliseconds deadline = display_.monotonicNow() + length;
   try {
     // Keys typed before the pause wait in the buffer and do not end it.
     while (const auto early = display_.arrivedKey()) {
       if (early->kind != Key::Kind::kModifier) buffer_.push_back(*early);
     }
-    for (;;) {
+    // The first wait asks for the pause's own length, however long the look
+    // for early keys took, so that a pause that runs its time is the same
+    // wait in every run; a wait woken early asks for the time left.
+    for (bool first = true;; first = false) {
       std::optional<milliseconds> timeout;
       if (seconds > 0) {
-        const milliseconds left = deadline - display_.monotonicNow();
+        const milliseconds left = first ? length : deadline - display_.monotonicNow();
         if (left <= milliseconds(0)) return;
         timeout = left;
       }

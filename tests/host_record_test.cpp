@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -76,6 +77,26 @@ TEST(KeyRecorder, KeysOfBeforeAPauseComeAfterItsEnd) {
               r.finish();
             }),
             "{Enter}\nz");
+}
+
+// A write that fails is kept as the record's error (the first, from which
+// on nothing more is written), for the host to say that the record is lost.
+TEST(KeyRecorder, AFailedWriteIsTheRecordsError) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  KeyRecorder recorder(full);
+  EXPECT_EQ(recorder.error(), 0);
+  recorder.arrived(characterKey('k'));
+  EXPECT_EQ(recorder.error(), 0);  // held, not written yet
+  recorder.waited(characterKey('j'));
+  EXPECT_EQ(recorder.error(), ENOSPC);
+  recorder.timedOut(milliseconds(1000));
+  EXPECT_EQ(recorder.error(), ENOSPC);
+  std::fclose(full);
+  // Nowhere to write is no error.
+  KeyRecorder nowhere(nullptr);
+  nowhere.waited(characterKey('j'));
+  EXPECT_EQ(nowhere.error(), 0);
 }
 
 }  // namespace

@@ -142,6 +142,38 @@ TEST(Pause, AKeyAlreadyWaitingDoesNotEndIt) {
   EXPECT_EQ(k.elapsedMs(), 3000);
 }
 
+// A machine under load: every look at the clock or for an arrived key takes
+// a millisecond, and a wait for a key takes its whole time.
+class LoadedPlatform : public HeadlessPlatform {
+ public:
+  LoadedPlatform() : HeadlessPlatform([] { return -1; }, kClock) {}
+  milliseconds monotonicNow() override { return now_ += milliseconds(1); }
+  std::optional<Key> arrivedKey() override {
+    now_ += milliseconds(1);
+    return std::nullopt;
+  }
+  std::optional<Key> waitKey(std::optional<milliseconds> timeout) override {
+    timeouts.push_back(timeout);
+    if (timeout) now_ += *timeout;
+    return std::nullopt;
+  }
+
+  std::vector<std::optional<milliseconds>> timeouts;
+
+ private:
+  milliseconds now_{0};
+};
+
+// A pause asks for its own length, not for what is left of it after the look
+// for early keys, so that identical runs ask (and record) the same wait.
+TEST(Pause, AsksForItsOwnLengthHoweverLongTheLookForKeysTook) {
+  LoadedPlatform platform;
+  Console console(platform, diskProgramStarter(), "/nonexistent");
+  console.pause(1);
+  ASSERT_FALSE(platform.timeouts.empty());
+  EXPECT_EQ(platform.timeouts.front(), milliseconds(1000));
+}
+
 TEST(Pause, AModifierAloneEndsItButIsNoKey) {
   for (const char* modifier : {"{Shift}", "{Ctrl}", "{Alt}"}) {
     SCOPED_TRACE(modifier);

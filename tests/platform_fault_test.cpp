@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -608,8 +609,9 @@ class TerminalSession {
  public:
   // Starts the main menu program on a pseudo-terminal of 100x30, in the
   // terminal display with TERM=xterm-256color, but for the settings given
-  // ("NAME=VALUE" sets, "NAME" removes).
-  explicit TerminalSession(std::vector<std::string> settings = {}) {
+  // ("NAME=VALUE" sets, "NAME" removes), prepared by `prepare` (system calls
+  // only) if given. No core file is written.
+  explicit TerminalSession(std::vector<std::string> settings = {}, void (*prepare)() = nullptr) {
     winsize size{};
     size.ws_row = 30;
     size.ws_col = 100;
@@ -636,6 +638,9 @@ class TerminalSession {
           ::putenv(setting.data());
         }
       }
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      if (prepare) prepare();
       const std::string program = (kBin / "angulon.agn").string();
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
@@ -685,6 +690,17 @@ class TerminalSession {
     ::close(master_);
     master_ = -1;
   }
+  void type(const std::string& keys) const {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The display host's child, the program chain, once there is one.
+  std::optional<pid_t> chain() const {
+    std::ifstream children("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+                           "/children");
+    pid_t child = 0;
+    if (children >> child) return child;
+    return std::nullopt;
+  }
 
   pid_t pid() const { return pid_; }
   int slave() const { return slave_; }
@@ -719,8 +735,16 @@ TEST_P(TerminalSignals, PutTheTerminalBackAndEndTheProgram) {
   const std::size_t before_signal = session.output().size();
   ASSERT_EQ(::kill(session.pid(), signal_number), 0);
   const std::optional<int> status = session.wait();
-  ASSERT_TRUE(status && WIFSIGNALED(*status)) << describe(status);
-  EXPECT_EQ(WTERMSIG(*status), signal_number);
+  // The address sanitizer's runtime reports a fault signal itself and ends
+  // the program with a status.
+  const bool reported_by_sanitizer =
+      kAddressSanitizer && status && WIFEXITED(*status) && WEXITSTATUS(*status) != 0 &&
+      (signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE ||
+       signal_number == SIGILL || signal_number == SIGABRT);
+  if (!reported_by_sanitizer) {
+    ASSERT_TRUE(status && WIFSIGNALED(*status)) << describe(status);
+    EXPECT_EQ(WTERMSIG(*status), signal_number);
+  }
 
   termios after{};
   ASSERT_EQ(::tcgetattr(session.slave(), &after), 0);
@@ -732,11 +756,15 @@ TEST_P(TerminalSignals, PutTheTerminalBackAndEndTheProgram) {
   ASSERT_NE(shown, std::string::npos) << testing::PrintToString(tail);
   ASSERT_NE(left, std::string::npos) << testing::PrintToString(tail);
   EXPECT_LT(shown, left);
-  EXPECT_EQ(left + std::strlen("\x1b[?1049l"), tail.size()) << testing::PrintToString(tail);
+  // (The sanitizer's report follows, written on the terminal given back.)
+  if (!reported_by_sanitizer) {
+    EXPECT_EQ(left + std::strlen("\x1b[?1049l"), tail.size()) << testing::PrintToString(tail);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(FromOutside, TerminalSignals,
-                         testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE),
+                         testing::Values(SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                         SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT),
                          [](const testing::TestParamInfo<int>& p) {
                            return std::string("SIG") + ::sigabbrev_np(p.param);
                          });
@@ -775,6 +803,94 @@ TEST(TerminalHangUp, EndsTheProgram) {
   ASSERT_TRUE(status) << "the program still runs after its terminal closed";
   EXPECT_TRUE(WIFSIGNALED(*status) ? WTERMSIG(*status) == SIGHUP : WEXITSTATUS(*status) != 0)
       << describe(status);
+}
+
+// A program of the chain stopped on its own (a stop signal sent to it, not
+// to its process group) stops the run as a stopped job: the host gives the
+// terminal back, stops itself (here, in a process group no shell looks
+// after, the system discards its stop at once), takes the terminal again
+// and continues the chain, which answers keys again.
+TEST(TerminalChainStopped, GivesTheTerminalBackAndGoesOnWhenContinued) {
+  TerminalSession session;
+  ASSERT_GT(session.pid(), 0);
+  ASSERT_TRUE(session.readUntil(showsMainMenu)) << session.output();
+  const std::optional<pid_t> chain = session.chain();
+  ASSERT_TRUE(chain);
+  const std::size_t before_stop = session.output().size();
+  ASSERT_EQ(::kill(*chain, SIGSTOP), 0);
+  const auto stopped_and_taken_again = [before_stop](const std::string& output) {
+    const std::size_t left = output.find("\x1b[?1049l", before_stop);
+    return left != std::string::npos && output.find("\x1b[?1049h", left) != std::string::npos;
+  };
+  EXPECT_TRUE(session.readUntil(stopped_and_taken_again, 5s))
+      << testing::PrintToString(session.output().substr(before_stop));
+  // The chain runs again: the main menu's Q ends the run with status 0.
+  session.type("q");
+  const std::optional<int> status = session.wait();
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// The record of a run goes only to a regular file: a FIFO (which would wait
+// for a reader), a device or a folder is refused before the terminal is
+// taken, with a message and status 2.
+TEST(TerminalRecord, AFileThatIsNoRegularFileIsRefusedAtOnce) {
+  Folder folder;
+  const fs::path fifo = folder / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const fs::path& record : {fifo, fs::path("/dev/null"), folder.path()}) {
+    SCOPED_TRACE(record.string());
+    TerminalSession session({"ANGULON_RECORD=" + record.string()});
+    ASSERT_GT(session.pid(), 0);
+    const std::optional<int> status = session.wait();
+    ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+    EXPECT_EQ(WEXITSTATUS(*status), 2);
+    EXPECT_NE(session.output().find("cannot write the record of the run to " + record.string()),
+              std::string::npos)
+        << session.output();
+    EXPECT_EQ(session.output().find("\x1b[?1049h"), std::string::npos) << "the terminal was taken";
+  }
+}
+
+// A record that cannot be written (here: no file of the host may grow any
+// more once it runs) is no silent loss: the run says so once the terminal is
+// given back, and ends with status 4 where it would have ended with 0.
+TEST(TerminalRecord, ARecordThatCannotBeWrittenEndsWithAMessageAndStatus4) {
+  Folder folder;
+  const fs::path record = folder / "run.keys";
+  TerminalSession session({"ANGULON_RECORD=" + record.string()},
+                          [] { ::signal(SIGXFSZ, SIG_IGN); });
+  ASSERT_GT(session.pid(), 0);
+  ASSERT_TRUE(session.readUntil(showsMainMenu)) << session.output();
+  const rlimit no_growth{0, 0};
+  ASSERT_EQ(::prlimit(session.pid(), RLIMIT_FSIZE, &no_growth, nullptr), 0);
+  session.type("q");
+  const std::optional<int> status = session.wait();
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 4);
+  const std::string output = session.output();
+  const std::size_t message = output.find("the record of the run in " + record.string());
+  ASSERT_NE(message, std::string::npos) << output;
+  EXPECT_LT(output.rfind("\x1b[?1049l"), message) << "said before the terminal was given back";
+}
+
+// Headless runs have no host to record them: the setting is answered with a
+// note, once for the whole chain, and no file is made.
+TEST(HeadlessRecord, SaysItRecordsNothing) {
+  Folder folder;
+  const fs::path record = folder / "run.keys";
+  std::vector<std::string> settings = headless();
+  settings.push_back("ANGULON_RECORD=" + record.string());
+  Child child = start(kBin / "angulon", settings, Input::kPipe, folder / "run");
+  child.write("xq");
+  const std::optional<int> status = finish(child);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << fileText(folder / "run.err");
+  const std::string errors = fileText(folder / "run.err");
+  const std::string note = "the run is not recorded in " + record.string();
+  ASSERT_NE(errors.find(note), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(note), errors.rfind(note)) << errors;
+  EXPECT_FALSE(fs::exists(record));
 }
 
 // ---------------------------------------------------------------------------

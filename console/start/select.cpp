@@ -8,6 +8,7 @@
 #include "console/backends/headless/headless.h"
 #include "console/backends/host/host.h"
 #include "console/backends/host/host_protocol.h"
+#include "console/backends/host/host_record.h"
 #include "console/backends/terminal/terminal.h"
 #include "console/backends/window/window.h"
 
@@ -19,6 +20,7 @@ std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_fold
   if (display == "headless") {
     // Headless has no host; nothing of one passes on.
     ::unsetenv(kHostVariable);
+    declineRecord("the headless display records nothing (its key script is the record)");
     return HeadlessPlatform::fromStandardInput();
   }
   if (!display.empty() && display != "window" && display != "terminal") {
@@ -28,22 +30,24 @@ std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_fold
   }
   // A program of a chain uses the display of its host.
   if (auto handed = handedOverDisplay()) return handed;
-  if (display == "window") return hostDisplay(createWindowPlatform(program_folder));
-  if (display == "terminal") return hostDisplay(createTerminalPlatform());
+  const auto window = [&program_folder] { return createWindowPlatform(program_folder); };
+  if (display == "window") return hostDisplay(window);
+  if (display == "terminal") return hostDisplay(createTerminalPlatform);
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 && *x11) || (wayland && *wayland)) {
     // A display named but not there (a stale DISPLAY in an SSH session,
     // say) with a terminal at hand: the terminal serves.
-    std::unique_ptr<Display> window;
-    try {
-      window = createWindowPlatform(program_folder);
-    } catch (const PlatformExit&) {
-      if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw;
-    }
-    return hostDisplay(window ? std::move(window) : createTerminalPlatform());
+    return hostDisplay([&window] {
+      try {
+        return window();
+      } catch (const PlatformExit&) {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) throw;
+      }
+      return createTerminalPlatform();
+    });
   }
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return hostDisplay(createTerminalPlatform());
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return hostDisplay(createTerminalPlatform);
   throw PlatformExit{kStatusCannotStart,
                      "angulon: no display and no terminal are available. Start it on a desktop "
                      "or in a terminal, or set ANGULON_DISPLAY=headless to drive it with a key "

@@ -24,6 +24,8 @@ FUZZ_ORACLE bool allowed(const std::uint8_t* data, std::size_t size) {
     for (int i = 7; i >= 0; --i) v = (v << 8) | data[at + i];
     return static_cast<std::int64_t>(v);
   };
+  // A timeout: -1 for none, else up to 2^31 - 1 ms.
+  const auto timeout = [](std::int64_t ms) { return ms >= -1 && ms <= 0x7FFFFFFF; };
   switch (data[0]) {
     case 1:  // hello
     case 2:  // welcome
@@ -32,9 +34,9 @@ FUZZ_ORACLE bool allowed(const std::uint8_t* data, std::size_t size) {
              // top byte, little-endian, at 60), then: a key wait, a look for
              // an arrived key, or nothing (done); a timeout, -1 for none
       return size == 1 + 8 + 48 + 4 + 1 + 8 && data[60] < 2 &&
-             (data[61] == 4 || data[61] == 5 || data[61] == 11) && le64(62) >= -1;
+             (data[61] == 4 || data[61] == 5 || data[61] == 11) && timeout(le64(62));
     case 4:  // wait for a key: timeout, -1 for none
-      return size == 9 && le64(1) >= -1;
+      return size == 9 && timeout(le64(1));
     case 9:  // a key: kind (character, extended, modifier, break), code
       return size == 3 && data[1] <= 3;
     case 12:  // end: status

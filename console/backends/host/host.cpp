@@ -2,26 +2,23 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "console/backends/host/host_channel.h"
+#include "console/backends/host/host_protocol.h"
 #include "console/backends/host/host_record.h"
+#include "console/backends/host/host_serve.h"
 #include "console/program.h"
-#include "console/screen.h"
+#include "console/system/owners.h"
 #include "console/system/posix.h"
 
 extern char** environ;
@@ -29,331 +26,146 @@ extern char** environ;
 namespace angulon {
 namespace {
 
-using std::chrono::milliseconds;
-using Clock = std::chrono::steady_clock;
-
-// The file a run's keys are recorded in (host_record.h).
-constexpr const char* kRecordVariable = "ANGULON_RECORD";
 // The highest descriptor marked close-on-exec one by one for the chain
 // where the kernel cannot mark them all at once.
 constexpr int kCountedDescriptors = 1024;
 // The chain's status when its first program could not be started.
 constexpr int kStatusCannotStartChain = 127;
 
-// Whether the program that sent `request` waits for the answer before it
-// sends anything else: a present on its own is answered while it goes on.
-bool awaitsAnswer(const HostMessage& request) {
-  switch (request.type) {
-    case HostMessageType::kPresent:
-      return request.then != HostMessageType::kDone;
-    case HostMessageType::kHello:
-    case HostMessageType::kWaitKey:
-    case HostMessageType::kArrivedKey:
-    case HostMessageType::kDiscardKeys:
-    case HostMessageType::kRelease:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The host's side: serves the chain's requests from the display and keeps
-// the keys that come meanwhile.
-class DisplayHost {
- public:
-  DisplayHost(Display& display, int socket, int shared_fd, const Raster* shared, std::FILE* record)
-      : display_(display),
-        socket_(socket),
-        shared_fd_(shared_fd),
-        shared_(shared),
-        recorder_(record) {}
-
-  // Serves until the chain has closed its end of the socket.
-  void run();
-  // What the display said when it ended, if it did.
-  const std::optional<PlatformExit>& ended() const { return ended_; }
-
- private:
-  void serve(const HostMessage& request);
-  void answer(const HostMessage& message) { sendHostMessage(socket_, message); }
-  void answerKey();
-  // Waits for a key on the display at most `timeout`, keeping it.
-  void takeKey(std::optional<milliseconds> timeout);
-  // Keeps every key that has arrived at the display.
-  void takeArrivedKeys();
-  void end(const PlatformExit& exit);
-  void endAnswer() { answer({.type = HostMessageType::kEnd, .status = ended_->status}); }
-
-  Display& display_;
-  const int socket_;
-  const int shared_fd_;
-  const Raster* shared_;
-  Screen screen_;
-  bool presented_ = false;
-  std::deque<Key> keys_;
-  // A key request being waited on, and its deadline (none: without limit).
-  bool waiting_ = false;
-  std::optional<Clock::time_point> deadline_;
-  milliseconds timeout_{0};
-  // Whether the display was looked at since the request came: a request
-  // with no time to wait is answered after one look.
-  bool looked_ = false;
-  bool chain_gone_ = false;
-  std::optional<PlatformExit> ended_;
-  KeyRecorder recorder_;
-};
-
-void DisplayHost::run() {
-  display_.wakeOnReadable(socket_);
-  // Whether the chain may have sent something since the socket was last
-  // read to its end: after every look at the display, whose wait also ends
-  // on the socket.
-  bool look_at_socket = true;
-  while (!chain_gone_) {
-    while (look_at_socket) {
-      const HostReceipt receipt = receiveHostMessage(socket_, false);
-      if (receipt.kind == HostReceipt::Kind::kNothing) {
-        look_at_socket = false;
-        break;
-      }
-      if (receipt.kind == HostReceipt::Kind::kClosed) {
-        chain_gone_ = true;
-        break;
-      }
-      // A malformed packet is no request; the chain is ours, so it is passed over.
-      if (receipt.kind != HostReceipt::Kind::kMessage) continue;
-      serve(receipt.message);
-      // A program sends nothing more while it waits for an answer.
-      if (awaitsAnswer(receipt.message)) {
-        look_at_socket = false;
-        break;
-      }
-    }
-    if (chain_gone_) break;
-    if (waiting_ && !keys_.empty()) {
-      answerKey();
-      continue;
-    }
-    if (waiting_ && ended_) {
-      waiting_ = false;
-      endAnswer();
-      continue;
-    }
-    std::optional<milliseconds> timeout;
-    if (waiting_ && deadline_) {
-      const auto left = std::chrono::ceil<milliseconds>(*deadline_ - Clock::now());
-      if (left <= milliseconds(0) && looked_) {
-        waiting_ = false;
-        recorder_.timedOut(timeout_);
-        answer({.type = HostMessageType::kNoKey});
-        continue;
-      }
-      timeout = std::max(left, milliseconds(0));
-    }
-    if (ended_) {
-      // Nothing to show any more: only the chain's messages are waited for.
-      pollfd socket{socket_, POLLIN, 0};
-      ::poll(&socket, 1, -1);
-      look_at_socket = true;
-      continue;
-    }
-    takeKey(timeout);
-    look_at_socket = true;
-  }
-  recorder_.finish();
-}
-
-void DisplayHost::answerKey() {
-  recorder_.waited(keys_.front());
-  answer({.type = HostMessageType::kKey, .key = keys_.front()});
-  keys_.pop_front();
-  waiting_ = false;
-}
-
-void DisplayHost::takeKey(std::optional<milliseconds> timeout) {
-  looked_ = true;
-  try {
-    if (const auto key = display_.waitKey(timeout)) keys_.push_back(*key);
-  } catch (const PlatformExit& exit) {
-    end(exit);
-  } catch (const InputExhausted&) {
-    end(PlatformExit{kStatusInputExhausted, ""});
-  }
-}
-
-void DisplayHost::takeArrivedKeys() {
-  if (ended_) return;
-  try {
-    while (const auto key = display_.waitKey(milliseconds(0))) keys_.push_back(*key);
-  } catch (const PlatformExit& exit) {
-    end(exit);
-  } catch (const InputExhausted&) {
-    end(PlatformExit{kStatusInputExhausted, ""});
-  }
-}
-
-void DisplayHost::end(const PlatformExit& exit) {
-  if (ended_) return;
-  ended_ = exit;
-  // Said at once, so that a program in a pause or a sleep ends now.
-  endAnswer();
-}
-
-void DisplayHost::serve(const HostMessage& request) {
-  switch (request.type) {
-    case HostMessageType::kHello:
-      // A new program of the chain: whatever its predecessor waited for is
-      // over, the keys stay.
-      waiting_ = false;
-      sendHostMessage(socket_, {.type = HostMessageType::kWelcome}, shared_fd_);
-      return;
-    case HostMessageType::kPresent:
-      if (ended_) return endAnswer();
-      // The same picture again (a hand-over's first screen is often the
-      // last one) is not presented anew.
-      if (screen_.takePicture(*shared_, request.palette, request.rows) || !presented_) {
-        presented_ = true;
-        try {
-          display_.present(screen_);
-        } catch (const PlatformExit& exit) {
-          end(exit);
-          return endAnswer();
-        }
-      }
-      if (request.then == HostMessageType::kDone) return answer({.type = HostMessageType::kDone});
-      // The key request that came with the picture.
-      return serve({.type = request.then, .timeout_ms = request.timeout_ms});
-    case HostMessageType::kWaitKey:
-      waiting_ = true;
-      looked_ = false;
-      deadline_.reset();
-      timeout_ = milliseconds(std::max<std::int64_t>(request.timeout_ms, 0));
-      if (request.timeout_ms >= 0) deadline_ = Clock::now() + timeout_;
-      return;
-    case HostMessageType::kArrivedKey:
-      takeArrivedKeys();
-      if (ended_) return endAnswer();
-      if (keys_.empty()) return answer({.type = HostMessageType::kNoKey});
-      recorder_.arrived(keys_.front());
-      answer({.type = HostMessageType::kKey, .key = keys_.front()});
-      keys_.pop_front();
-      return;
-    case HostMessageType::kDiscardKeys:
-      keys_.clear();
-      if (!ended_) display_.discardPendingKeys();
-      return answer({.type = HostMessageType::kDone});
-    case HostMessageType::kBell:
-      if (!ended_) display_.bell();
-      return;
-    case HostMessageType::kRelease:
-      display_.restoreTextScreen();
-      return answer({.type = HostMessageType::kDone});
-    default:
-      return;  // not a request
-  }
-}
-
-// The chain's exit status as this process's: 128 + the signal when it was
-// killed by one.
-int chainStatus(pid_t chain) {
-  int status = 0;
-  while (::waitpid(chain, &status, 0) < 0) {
-    if (errno != EINTR) return 1;
-  }
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
-}
-
-}  // namespace
-
-std::unique_ptr<Display> hostDisplay(std::unique_ptr<Display> display) {
-  // The chain is this program file started again, found through the
-  // kernel's link to it (and started by its name, so that the process is
-  // named after it); without /proc each program keeps its own display.
+// The chain's program file: this one, found through the kernel's link to it
+// (and started by its name, so that the process is named after it); empty
+// without such a link.
+std::string chainProgramFile() {
   const std::filesystem::path link = runningFileLink();
-  if (link.empty() || ::access(link.c_str(), X_OK) != 0) return display;
+  if (link.empty() || ::access(link.c_str(), X_OK) != 0) return "";
   std::error_code error;
   std::string self = std::filesystem::read_symlink(link, error).string();
   if (error || self.empty() || ::access(self.c_str(), X_OK) != 0) self = link.string();
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return display;
-  const int shared_fd = ::memfd_create("angulon-raster", MFD_CLOEXEC);
-  void* shared = MAP_FAILED;
-  if (shared_fd >= 0 && ::ftruncate(shared_fd, sizeof(Raster)) == 0) {
-    shared = ::mmap(nullptr, sizeof(Raster), PROT_READ, MAP_SHARED, shared_fd, 0);
-  }
-  if (shared == MAP_FAILED) {
-    if (shared_fd >= 0) ::close(shared_fd);
-    ::close(pair[0]);
-    ::close(pair[1]);
-    return display;
-  }
+  return self;
+}
 
-  // A run to be recorded: the file is the host's alone.
-  std::FILE* record = nullptr;
-  if (const char* path = std::getenv(kRecordVariable); path && *path) {
-    record = std::fopen(path, "we");
-    if (!record) {
-      const std::string why = std::strerror(errno);
-      ::munmap(shared, sizeof(Raster));
-      ::close(shared_fd);
-      ::close(pair[0]);
-      ::close(pair[1]);
-      throw PlatformExit{
-          kStatusCannotStart,
-          std::string("angulon: cannot write the record of the run to ") + path + ": " + why};
+// The record of the run, when one is asked for.
+struct Record {
+  std::string path;
+  UniqueFile file;
+};
+
+// Opens the record file named by ANGULON_RECORD, before the display is
+// taken and without waiting: a file that is no regular file (a FIFO, a
+// device, a folder) or cannot be written ends the program with a message.
+Record openRecord() {
+  const char* path = std::getenv(kRecordVariable);
+  if (!path || !*path) return {};
+  const auto refuse = [path](const std::string& why) {
+    return PlatformExit{
+        kStatusCannotStart,
+        std::string("angulon: cannot write the record of the run to ") + path + ": " + why};
+  };
+  const std::string no_file = "it is no regular file";
+  struct stat status;
+  if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) throw refuse(no_file);
+  UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd) throw refuse(std::strerror(errno));
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) throw refuse(no_file);
+  if (::ftruncate(fd.get(), 0) != 0) throw refuse(std::strerror(errno));
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  UniqueFile file(::fdopen(fd.get(), "w"));
+  if (!file) throw refuse(std::strerror(errno));
+  fd.release();
+  return Record{path, std::move(file)};
+}
+
+// Closes the record: the message that says it was lost, or empty.
+std::string closeRecord(Record& record, const KeyRecorder& recorder) {
+  int error = recorder.error();
+  if (!closeFile(record.file) && error == 0) error = errno != 0 ? errno : EIO;
+  if (error == 0) return "";
+  return "angulon: the record of the run in " + record.path +
+         " is incomplete: " + std::strerror(error);
+}
+
+// The chain's environment: this one's, but for the record setting (the
+// file is the host's alone) and with the chain's socket named.
+class ChainEnvironment {
+ public:
+  explicit ChainEnvironment(int chain_end) {
+    const auto named = [](const char* entry, const char* name) {
+      return std::strncmp(entry, name, std::strlen(name)) == 0 && entry[std::strlen(name)] == '=';
+    };
+    for (char** v = environ; *v; ++v) {
+      if (!named(*v, kHostVariable) && !named(*v, kRecordVariable)) texts_.emplace_back(*v);
     }
+    texts_.push_back(std::string(kHostVariable) + "=" + std::to_string(chain_end));
+    for (std::string& v : texts_) pointers_.push_back(v.data());
+    pointers_.push_back(nullptr);
   }
+  char** get() { return pointers_.data(); }
 
+ private:
+  std::vector<std::string> texts_;
+  std::vector<char*> pointers_;
+};
+
+// Starts the chain's first program: its process, or -1 when there is none
+// to be had.
+pid_t startChain(const std::string& self, int chain_end) {
   // Everything the child needs is made before the fork: between the fork
   // and the exec only async-signal-safe calls are allowed.
-  const auto named = [](const char* entry, const char* name) {
-    return std::strncmp(entry, name, std::strlen(name)) == 0 && entry[std::strlen(name)] == '=';
-  };
-  std::vector<std::string> variables;
-  for (char** v = environ; *v; ++v) {
-    if (!named(*v, kHostVariable) && !named(*v, kRecordVariable)) variables.emplace_back(*v);
-  }
-  variables.push_back(std::string(kHostVariable) + "=" + std::to_string(pair[1]));
-  std::vector<char*> envp;
-  for (std::string& v : variables) envp.push_back(v.data());
-  envp.push_back(nullptr);
+  ChainEnvironment environment(chain_end);
   char* const argv[] = {program_invocation_name, nullptr};
   std::fflush(nullptr);
-
   const pid_t chain = ::fork();
   if (chain == 0) {
     if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
       for (int fd = 3; fd < kCountedDescriptors; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
-    ::fcntl(pair[1], F_SETFD, 0);
-    ::execve(self.c_str(), argv, envp.data());
+    ::fcntl(chain_end, F_SETFD, 0);
+    ::execve(self.c_str(), argv, environment.get());
     ::_exit(kStatusCannotStartChain);
   }
-  ::close(pair[1]);
-  if (chain < 0) {
-    if (record) std::fclose(record);
-    ::munmap(shared, sizeof(Raster));
-    ::close(shared_fd);
-    ::close(pair[0]);
-    return display;
-  }
+  return chain;
+}
 
-  DisplayHost host(*display, pair[0], shared_fd, static_cast<const Raster*>(shared), record);
-  host.run();
-  if (record) std::fclose(record);
-  const int status = chainStatus(chain);
-  // The display is given back before anything is said.
-  display.reset();
-  if (host.ended() && !host.ended()->message.empty()) {
-    std::fprintf(stderr, "%s\n", host.ended()->message.c_str());
-  }
+// Ends the host once the display is given back: what is to be said, then
+// the run's status.
+[[noreturn]] void endHost(const HostOutcome& outcome, const std::string& record_lost) {
+  int status = outcome.status;
+  if (!outcome.message.empty()) std::fprintf(stderr, "%s\n", outcome.message.c_str());
   if (status == kStatusCannotStartChain) {
     std::fprintf(stderr, "angulon: cannot start the program in the display's care\n");
   }
+  if (!record_lost.empty()) {
+    std::fprintf(stderr, "%s\n", record_lost.c_str());
+    if (status == 0) status = kStatusRecordLost;
+  }
   std::fflush(nullptr);
   std::exit(status);
+}
+
+}  // namespace
+
+std::unique_ptr<Display> hostDisplay(const DisplayOpener& open_display) {
+  // Without a link to its program file or the means of a channel, each
+  // program keeps its own display.
+  const std::string self = chainProgramFile();
+  std::optional<HostChannel> channel;
+  if (!self.empty()) channel = openHostChannel();
+  if (!channel) {
+    declineRecord("no display host can run here");
+    return open_display();
+  }
+  Record record = openRecord();
+  std::unique_ptr<Display> display = open_display();
+  const pid_t pid = startChain(self, channel->chain_end.get());
+  channel->chain_end.reset();
+  if (pid < 0) return display;
+  KeyRecorder recorder(record.file.get());
+  ChainProcess chain(pid);
+  const HostOutcome outcome = serveChain(*display, *channel, chain, recorder);
+  const std::string record_lost = closeRecord(record, recorder);
+  // The display is given back before anything is said.
+  display.reset();
+  endHost(outcome, record_lost);
 }
 
 }  // namespace angulon

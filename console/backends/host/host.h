@@ -12,22 +12,34 @@
 // window, and ends with the chain's status (128 + the signal when the chain
 // was killed by one), the display given back first.
 
+#include <functional>
 #include <memory>
 
 #include "console/platform.h"
 
 namespace angulon {
 
-// Makes this process the host of `display` and never returns, but for when
-// it cannot host (no link to its own program file, no process to be had):
-// then the display comes back, for the program to use directly.
-std::unique_ptr<Display> hostDisplay(std::unique_ptr<Display> display);
+// The run's status when its record (ANGULON_RECORD) could not be written
+// whole and the programs ended with 0; a status of theirs other than 0
+// stands.
+inline constexpr int kStatusRecordLost = 4;
+
+// Opens the display to be hosted; throws PlatformExit when it cannot.
+using DisplayOpener = std::function<std::unique_ptr<Display>()>;
+
+// Makes this process the host of the display `open_display` opens and never
+// returns, but for when it cannot host (no link to its own program file, no
+// process to be had): then the display comes back, for the program to use
+// directly. The record file is checked and opened before the display.
+std::unique_ptr<Display> hostDisplay(const DisplayOpener& open_display);
 
 // The display a host handed to this program (ANGULON_DISPLAY_HOST), once it
 // has been checked to be a host's socket: a Unix packet socket whose other
 // end is this process's parent, of the same user, answering the greeting in
 // this protocol's version. Null when there is none or the check fails (the
-// variable is then removed, so that the program opens its own display).
+// variable is then removed, so that the program opens its own display);
+// throws PlatformExit when the host answers in another version, or hands
+// over a raster that is not sealed, since the display is that host's.
 std::unique_ptr<Display> handedOverDisplay();
 
 }  // namespace angulon

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace angulon {
 
@@ -32,7 +33,7 @@ bool sendHostMessage(int socket, const HostMessage& message, int pass_fd) {
   }
 }
 
-HostReceipt receiveHostMessage(int socket, bool wait) {
+HostReceipt receiveHostMessage(int socket, HostWait wait) {
   // One more byte than the largest message, so that a longer packet is not
   // taken for a message cut short.
   std::uint8_t bytes[kHostMessageMaxSize + 1];
@@ -45,9 +46,9 @@ HostReceipt receiveHostMessage(int socket, bool wait) {
   header.msg_controllen = sizeof control;
   ssize_t n;
   do {
-    n = ::recvmsg(socket, &header, MSG_CMSG_CLOEXEC | (wait ? 0 : MSG_DONTWAIT));
+    n = ::recvmsg(socket, &header, MSG_CMSG_CLOEXEC | (wait == HostWait::kNo ? MSG_DONTWAIT : 0));
   } while (n < 0 && errno == EINTR);
-  HostReceipt receipt{HostReceipt::Kind::kNothing, {}, -1};
+  HostReceipt receipt{HostReceipt::Kind::kNothing, {}, {}};
   if (n < 0) {
     if (errno != EAGAIN && errno != EWOULDBLOCK) receipt.kind = HostReceipt::Kind::kClosed;
     return receipt;
@@ -58,11 +59,8 @@ HostReceipt receiveHostMessage(int socket, bool wait) {
     for (std::size_t i = 0; i < count; ++i) {
       int fd;
       std::memcpy(&fd, CMSG_DATA(item) + i * sizeof(int), sizeof fd);
-      if (receipt.passed_fd < 0) {
-        receipt.passed_fd = fd;
-      } else {
-        ::close(fd);
-      }
+      UniqueFd passed(fd);
+      if (!receipt.passed_fd) receipt.passed_fd = std::move(passed);
     }
   }
   if (n == 0) {
@@ -74,10 +72,7 @@ HostReceipt receiveHostMessage(int socket, bool wait) {
   } else {
     receipt.kind = HostReceipt::Kind::kMalformed;
   }
-  if (receipt.kind != HostReceipt::Kind::kMessage && receipt.passed_fd >= 0) {
-    ::close(receipt.passed_fd);
-    receipt.passed_fd = -1;
-  }
+  if (receipt.kind != HostReceipt::Kind::kMessage) receipt.passed_fd.reset();
   return receipt;
 }
 

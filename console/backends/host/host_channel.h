@@ -8,6 +8,7 @@
 
 #include "console/backends/host/host_protocol.h"
 #include "console/platform.h"
+#include "console/system/owners.h"
 
 namespace angulon {
 
@@ -18,11 +19,14 @@ bool sendHostMessage(int socket, const HostMessage& message, int pass_fd = -1);
 struct HostReceipt {
   enum class Kind { kMessage, kNothing, kClosed, kMalformed } kind;
   HostMessage message;
-  int passed_fd = -1;  // a descriptor that came with the message (close-on-exec)
+  UniqueFd passed_fd;  // a descriptor that came with the message (close-on-exec)
 };
 
-// Receives the next message, waiting for it when `wait` is set; kNothing when
-// none has come (and `wait` is not set), kClosed at the socket's end.
-HostReceipt receiveHostMessage(int socket, bool wait);
+// Whether a receive waits for a message to come.
+enum class HostWait { kUntilOne, kNo };
+
+// Receives the next message, waiting for it with HostWait::kUntilOne; kNothing
+// when none has come (and it does not wait), kClosed at the socket's end.
+HostReceipt receiveHostMessage(int socket, HostWait wait);
 
 }  // namespace angulon

@@ -34,29 +34,8 @@ class Reader {
   std::size_t at_ = 1;
 };
 
-// The size of each type's packet, the type byte included; 0 for no type.
-std::size_t packetSize(HostMessageType type) {
-  switch (type) {
-    case HostMessageType::kHello:
-    case HostMessageType::kWelcome:
-      return 1 + 4 + 2;
-    case HostMessageType::kPresent:
-      return 1 + 8 + 16 * 3 + 4 + 1 + 8;
-    case HostMessageType::kWaitKey:
-      return 1 + 8;
-    case HostMessageType::kKey:
-      return 1 + 2;
-    case HostMessageType::kEnd:
-      return 1 + 4;
-    case HostMessageType::kArrivedKey:
-    case HostMessageType::kDiscardKeys:
-    case HostMessageType::kBell:
-    case HostMessageType::kRelease:
-    case HostMessageType::kNoKey:
-    case HostMessageType::kDone:
-      return 1;
-  }
-  return 0;
+bool timeoutAllowed(std::int64_t timeout_ms) {
+  return timeout_ms >= -1 && timeout_ms <= kHostTimeoutLimitMs;
 }
 
 }  // namespace
@@ -100,7 +79,7 @@ std::optional<HostMessage> decodeHostMessage(std::span<const std::uint8_t> packe
   if (packet.empty()) return std::nullopt;
   HostMessage message;
   message.type = static_cast<HostMessageType>(packet[0]);
-  const std::size_t size = packetSize(message.type);
+  const std::size_t size = hostPacketSize(message.type);
   if (size == 0 || packet.size() != size) return std::nullopt;
   Reader in(packet);
   switch (message.type) {
@@ -124,11 +103,11 @@ std::optional<HostMessage> decodeHostMessage(std::span<const std::uint8_t> packe
         return std::nullopt;
       }
       message.timeout_ms = in.get<std::int64_t>();
-      if (message.timeout_ms < -1) return std::nullopt;
+      if (!timeoutAllowed(message.timeout_ms)) return std::nullopt;
       break;
     case HostMessageType::kWaitKey:
       message.timeout_ms = in.get<std::int64_t>();
-      if (message.timeout_ms < -1) return std::nullopt;
+      if (!timeoutAllowed(message.timeout_ms)) return std::nullopt;
       break;
     case HostMessageType::kKey: {
       const auto kind = in.get<std::uint8_t>();

@@ -23,7 +23,11 @@
 //                                            kEnd status i32 (at any time)
 //
 // Each program of the chain starts with kHello and goes on only after a
-// kWelcome of the same version. The raster of a kPresent (640x350 colour
+// kWelcome of the same version; a host greeted in another version answers
+// with its own and ends the run. The raster's memfd is sealed against
+// shrinking and growing (a program refuses one that is not), so that no
+// program can pull the host's picture from under it. A timeout is at most
+// kHostTimeoutLimitMs. The raster of a kPresent (640x350 colour
 // numbers) stands in the shared memory of the welcome; the program leaves it
 // alone until the host has answered the present. A present's `then` is the
 // request that follows the picture, so that a key wait costs one message
@@ -39,7 +43,9 @@
 // after it is answered with kEnd again. The chain ending is seen by the
 // host as the socket's end.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -50,7 +56,7 @@
 namespace angulon {
 
 // Raised with every change of the messages or of what they mean.
-inline constexpr std::uint16_t kHostProtocolVersion = 2;
+inline constexpr std::uint16_t kHostProtocolVersion = 3;
 inline constexpr std::uint32_t kHostProtocolMagic = 0x48474E41;  // "ANGH"
 
 // The environment variable naming the socket's descriptor a program of the
@@ -86,15 +92,70 @@ struct HostMessage {
   std::int32_t status = 0;            // kEnd
 };
 
+// The longest wait for a key a message asks for (about 24.8 days, the
+// longest poll waits at once); a longer one is no message.
+inline constexpr std::int64_t kHostTimeoutLimitMs = 0x7FFFFFFF;
+
+// The size of each type's packet, the type byte included; 0 for no type.
+constexpr std::size_t hostPacketSize(HostMessageType type) {
+  switch (type) {
+    case HostMessageType::kHello:
+    case HostMessageType::kWelcome:
+      return 1 + 4 + 2;
+    case HostMessageType::kPresent:
+      return 1 + 8 + 16 * 3 + 4 + 1 + 8;
+    case HostMessageType::kWaitKey:
+      return 1 + 8;
+    case HostMessageType::kKey:
+      return 1 + 2;
+    case HostMessageType::kEnd:
+      return 1 + 4;
+    case HostMessageType::kArrivedKey:
+    case HostMessageType::kDiscardKeys:
+    case HostMessageType::kBell:
+    case HostMessageType::kRelease:
+    case HostMessageType::kNoKey:
+    case HostMessageType::kDone:
+      return 1;
+  }
+  return 0;
+}
+
 // The largest packet of the protocol.
-inline constexpr std::size_t kHostMessageMaxSize = 1 + 8 + 16 * 3 + 4 + 1 + 8;
+inline constexpr std::size_t kHostMessageMaxSize = hostPacketSize(HostMessageType::kPresent);
+
+// What each version of the protocol is, as far as the compiler can tell: the
+// packet's size of every type (by number, 1-12) and the timeout's limit. The
+// layout as built must be the one written down for the current version, so
+// that a message changed without raising kHostProtocolVersion does not
+// build. A new version gets a line of its own; the lines before stay.
+struct HostProtocolLayout {
+  std::uint16_t version;
+  std::size_t sizes[12];
+  std::int64_t timeout_limit;
+  friend constexpr bool operator==(const HostProtocolLayout&, const HostProtocolLayout&) = default;
+};
+inline constexpr HostProtocolLayout kHostProtocolLayouts[] = {
+    {2, {7, 7, 70, 9, 1, 1, 1, 1, 3, 1, 1, 5}, 0x7FFFFFFFFFFFFFFF},
+    {3, {7, 7, 70, 9, 1, 1, 1, 1, 3, 1, 1, 5}, 0x7FFFFFFF},
+};
+constexpr HostProtocolLayout builtHostProtocolLayout() {
+  HostProtocolLayout layout{kHostProtocolVersion, {}, kHostTimeoutLimitMs};
+  for (int type = 1; type <= 12; ++type) {
+    layout.sizes[type - 1] = hostPacketSize(static_cast<HostMessageType>(type));
+  }
+  return layout;
+}
+static_assert(std::end(kHostProtocolLayouts)[-1] == builtHostProtocolLayout(),
+              "the display host's messages changed: raise kHostProtocolVersion and write the "
+              "new version's layout in kHostProtocolLayouts");
 
 std::vector<std::uint8_t> encodeHostMessage(const HostMessage& message);
 
 // The message of a packet; nullopt for anything but a whole, well-formed
 // message (unknown type, wrong size, wrong magic, a key kind or timeout
-// out of range). A version other than ours is decoded, for the receiver to
-// refuse.
+// out of range: below -1 or above kHostTimeoutLimitMs). A version other than ours is decoded, for
+// the receiver to refuse.
 std::optional<HostMessage> decodeHostMessage(std::span<const std::uint8_t> packet);
 
 }  // namespace angulon

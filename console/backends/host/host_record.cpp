@@ -1,6 +1,16 @@
 #include "console/backends/host/host_record.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace angulon {
+
+void declineRecord(const char* why) {
+  const char* path = std::getenv(kRecordVariable);
+  if (!path) return;
+  if (*path) std::fprintf(stderr, "angulon: the run is not recorded in %s: %s\n", path, why);
+  ::unsetenv(kRecordVariable);
+}
 
 std::string keyScriptItem(Key key) {
   switch (key.kind) {
@@ -57,9 +67,11 @@ void KeyRecorder::finish() {
 }
 
 void KeyRecorder::write(const std::string& text) {
-  if (!file_ || text.empty()) return;
-  std::fputs(text.c_str(), file_);
-  std::fflush(file_);
+  if (!file_ || text.empty() || error_ != 0) return;
+  errno = 0;
+  if (std::fputs(text.c_str(), file_) == EOF || std::fflush(file_) != 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
 }
 
 }  // namespace angulon

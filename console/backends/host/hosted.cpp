@@ -8,16 +8,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/backends/host/host.h"
 #include "console/backends/host/host_channel.h"
+#include "console/program.h"
 #include "console/screen.h"
+#include "console/system/deadline.h"
+#include "console/system/owners.h"
 #include "console/system/posix.h"
 
 namespace angulon {
@@ -34,20 +40,22 @@ constexpr int kStatusHostGone = kStatusError;
 
 class HostedPlatform final : public Display {
  public:
-  HostedPlatform(int socket, Raster* shared, std::optional<int> ended)
-      : socket_(socket), shared_(shared), ended_(ended) {}
-  ~HostedPlatform() override {
-    flushPresent();
-    ::munmap(shared_, sizeof(Raster));
-  }
+  HostedPlatform(int socket, Mapping shared, std::optional<int> ended)
+      : socket_(socket),
+        mapping_(std::move(shared)),
+        shared_(static_cast<Raster*>(mapping_.get())),
+        ended_(ended) {}
+  ~HostedPlatform() override { flushPresent(); }
   HostedPlatform(const HostedPlatform&) = delete;
   HostedPlatform& operator=(const HostedPlatform&) = delete;
 
   void present(const Screen& screen) override;
   std::optional<Key> waitKey(std::optional<milliseconds> timeout) override {
+    // A wait longer than the protocol's longest is one of its longest.
     return keyAnswer(request(
         {.type = HostMessageType::kWaitKey,
-         .timeout_ms = timeout ? std::max<std::int64_t>(timeout->count(), 0) : std::int64_t{-1}}));
+         .timeout_ms = timeout ? std::clamp<std::int64_t>(timeout->count(), 0, kHostTimeoutLimitMs)
+                               : std::int64_t{-1}}));
   }
   std::optional<Key> arrivedKey() override {
     return keyAnswer(request({.type = HostMessageType::kArrivedKey}));
@@ -85,6 +93,7 @@ class HostedPlatform final : public Display {
   [[noreturn]] void endNow() const { throw PlatformExit{*ended_, ""}; }
 
   const int socket_;
+  Mapping mapping_;
   Raster* shared_;
   std::optional<int> ended_;
   const Screen* presented_screen_ = nullptr;
@@ -98,7 +107,7 @@ class HostedPlatform final : public Display {
 
 HostMessage HostedPlatform::receive() {
   for (;;) {
-    const HostReceipt receipt = receiveHostMessage(socket_, true);
+    const HostReceipt receipt = receiveHostMessage(socket_, HostWait::kUntilOne);
     if (receipt.kind == HostReceipt::Kind::kClosed) {
       throw PlatformExit{kStatusHostGone, "angulon: the display has gone away"};
     }
@@ -182,14 +191,12 @@ void HostedPlatform::sleepFor(milliseconds duration) {
   // Woken only by the display's end, which ends the program at once.
   if (ended_) endNow();
   flushPresent();
-  const Clock::time_point deadline = Clock::now() + duration;
+  const Clock::time_point deadline = deadlineAfter(Clock::now(), duration);
   for (;;) {
-    const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
+    const int wait_ms = waitTimeoutMs(deadline);
+    if (wait_ms == 0) return;
     pollfd socket{socket_, POLLIN, 0};
-    if (::poll(&socket, 1, static_cast<int>(std::min<long long>(left, 1 << 30))) > 0) {
-      receive();
-    }
+    if (::poll(&socket, 1, wait_ms) > 0) receive();
   }
 }
 
@@ -238,6 +245,20 @@ std::optional<int> hostSocket(std::string_view text) {
   return fd;
 }
 
+// The raster a welcome handed over, mapped to be written: a memfd of a
+// Raster's size at least, sealed against shrinking and growing so that the
+// host's view of it cannot be cut short. Empty when it is not so.
+Mapping sharedRaster(int fd) {
+  struct stat status;
+  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size < static_cast<off_t>(sizeof(Raster))) {
+    return {};
+  }
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  constexpr int kSizeSeals = F_SEAL_SHRINK | F_SEAL_GROW;
+  if (seals < 0 || (seals & kSizeSeals) != kSizeSeals) return {};
+  return Mapping::shared(fd, sizeof(Raster), PROT_READ | PROT_WRITE);
+}
+
 }  // namespace
 
 std::unique_ptr<Display> handedOverDisplay() {
@@ -254,33 +275,33 @@ std::unique_ptr<Display> handedOverDisplay() {
   // The display may have ended while this program was starting: the end
   // comes before the welcome and stands for the whole program.
   std::optional<int> ended;
-  const Clock::time_point give_up = Clock::now() + milliseconds(kWelcomeTimeoutMs);
+  const Clock::time_point give_up = deadlineAfter(Clock::now(), milliseconds(kWelcomeTimeoutMs));
   for (;;) {
-    const auto left = std::chrono::ceil<milliseconds>(give_up - Clock::now()).count();
+    const int wait_ms = waitTimeoutMs(give_up);
     pollfd wait{*socket, POLLIN, 0};
-    if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) <= 0) return refuse();
-    HostReceipt receipt = receiveHostMessage(*socket, false);
+    if (wait_ms == 0 || ::poll(&wait, 1, wait_ms) <= 0) return refuse();
+    HostReceipt receipt = receiveHostMessage(*socket, HostWait::kNo);
     if (receipt.kind == HostReceipt::Kind::kNothing) continue;
     if (receipt.kind != HostReceipt::Kind::kMessage) return refuse();
     if (receipt.message.type == HostMessageType::kEnd) {
       ended = receipt.message.status;
       continue;
     }
-    if (receipt.message.type != HostMessageType::kWelcome ||
-        receipt.message.version != kHostProtocolVersion || receipt.passed_fd < 0) {
-      if (receipt.passed_fd >= 0) ::close(receipt.passed_fd);
-      return refuse();
+    if (receipt.message.type != HostMessageType::kWelcome) return refuse();
+    // The host is this program's parent: its display is no other's to open.
+    if (receipt.message.version != kHostProtocolVersion) {
+      throw PlatformExit{kStatusCannotStart,
+                         "angulon: the display's host is of another build (it speaks version " +
+                             std::to_string(receipt.message.version) +
+                             " of the display's protocol, not " +
+                             std::to_string(kHostProtocolVersion) + ")"};
     }
-    struct stat status;
-    void* shared = MAP_FAILED;
-    if (::fstat(receipt.passed_fd, &status) == 0 &&
-        status.st_size >= static_cast<off_t>(sizeof(Raster))) {
-      shared =
-          ::mmap(nullptr, sizeof(Raster), PROT_READ | PROT_WRITE, MAP_SHARED, receipt.passed_fd, 0);
+    Mapping shared = sharedRaster(receipt.passed_fd.get());
+    if (!shared) {
+      throw PlatformExit{kStatusCannotStart,
+                         "angulon: the display's host handed over no sealed raster"};
     }
-    ::close(receipt.passed_fd);
-    if (shared == MAP_FAILED) return refuse();
-    return std::make_unique<HostedPlatform>(*socket, static_cast<Raster*>(shared), ended);
+    return std::make_unique<HostedPlatform>(*socket, std::move(shared), ended);
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "console/backends/terminal/terminal_keys.h"
 #include "console/backends/terminal/terminal_render.h"
+#include "console/system/deadline.h"
 #include "console/system/posix.h"
 
 namespace angulon {
@@ -64,9 +65,15 @@ constexpr char kLeave[] = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 
 // The signals that end the program with the terminal put back first. Ctrl-C
 // in the terminal is a key, not a signal (raw mode); these come from outside
-// (kill, a closed terminal, a timer) or from an abort.
-constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGABRT,
+// (kill, a closed terminal, a timer).
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
                                SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE};
+// The signals of a fault of the program itself (or the same sent from
+// outside): the terminal is put back at once, even in the middle of a
+// picture, since the program cannot go on to the end of a hold; then the
+// signal has the action it had before the terminal was taken.
+constexpr int kFaultSignals[] = {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGABRT};
+struct sigaction g_before_fault[NSIG];
 // SIGTSTP stops the program with the terminal put back; SIGCONT takes the
 // terminal again and has the whole screen drawn anew. Ctrl-Z is a key too
 // (the character 26): only a stop from outside, such as a job control
@@ -156,6 +163,14 @@ void onEndSignal(int signal_number) {
   // action as soon as the handler returns.
   ::raise(signal_number);
   errno = saved_errno;
+}
+
+void onFault(int signal_number, siginfo_t* info, void*) {
+  restoreTerminal();
+  ::sigaction(signal_number, &g_before_fault[signal_number], nullptr);
+  // A fault of an instruction comes again as the handler returns; a signal
+  // that was sent (kill, raise, abort) is sent again, to come then.
+  if (info == nullptr || info->si_code <= 0) ::raise(signal_number);
 }
 
 void onResize(int) {
@@ -326,6 +341,16 @@ TerminalPlatform::TerminalPlatform()
   {
     const TerminalSignalsBlocked blocked;
     for (int s : kEndSignals) install(s, onEndSignal, all);
+    for (int s : kFaultSignals) {
+      ::sigaction(s, nullptr, &g_before_fault[s]);
+      struct sigaction action {};
+      action.sa_sigaction = onFault;
+      action.sa_mask = all;
+      action.sa_flags = SA_SIGINFO;
+      if (g_before_fault[s].sa_handler == SIG_IGN) continue;
+      ::sigaction(s, &action, nullptr);
+      previous_.push_back({s, g_before_fault[s]});
+    }
     install(SIGTSTP, onStop, all_but_continue);
     install(SIGCONT, onContinue, all);
     install(SIGWINCH, onResize, sigset_t{});
@@ -440,7 +465,7 @@ void TerminalPlatform::present(const Screen& screen) {
 
 std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout) {
   std::optional<Clock::time_point> deadline;
-  if (timeout) deadline = deadlineAfter(*timeout);
+  if (timeout) deadline = deadlineAfter(Clock::now(), *timeout);
   for (;;) {
     if (auto key = decoder_.next()) return key;
     takeSignalled();

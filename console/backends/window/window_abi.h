@@ -14,9 +14,12 @@
 // both sides are built from the same sources, so the Screen's layout is one
 // part of what the version below stands for), C strings, and fault values.
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "console/platform.h"
+#include "console/screen.h"
 
 extern "C" {
 
@@ -67,6 +70,36 @@ namespace angulon {
 
 // Raised with every change of the calls or of what crosses them.
 inline constexpr std::uint32_t kWindowCallsVersion = 4;
+
+// What crosses the boundary, as far as the compiler can tell: the sizes of
+// the calls' table, of a fault, a key and a wall clock, and the Screen's
+// size, alignment and the places of the members its accessors read. The
+// layout as built must be the one written down for the current version, so
+// that a change of any of them without raising kWindowCallsVersion does not
+// build. A new version gets a line of its own; the lines before stay.
+struct ScreenLayout {
+  std::uint32_t version;
+  std::size_t sizes[12];
+  friend constexpr bool operator==(const ScreenLayout&, const ScreenLayout&) = default;
+
+  static constexpr ScreenLayout built() {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    return {kWindowCallsVersion,
+            {sizeof(AngulonWindowCalls), sizeof(AngulonWindowFault), sizeof(Key), sizeof(WallClock),
+             sizeof(Screen), alignof(Screen), offsetof(Screen, raster_), offsetof(Screen, palette_),
+             offsetof(Screen, graphics_), offsetof(Screen, cursor_visible_),
+             offsetof(Screen, generation_), offsetof(Screen, row_generations_)}};
+#pragma GCC diagnostic pop
+  }
+};
+inline constexpr ScreenLayout kWindowLayouts[] = {
+    {3, {104, 16, 2, 28, 224320, 8, 32, 224032, 224080, 224096, 224112, 224120}},
+    {4, {112, 16, 2, 28, 224320, 8, 32, 224032, 224080, 224096, 224112, 224120}},
+};
+static_assert(std::end(kWindowLayouts)[-1] == ScreenLayout::built(),
+              "what crosses the window module's boundary changed: raise kWindowCallsVersion and "
+              "write the new version's layout in kWindowLayouts");
 
 // The module's one exported symbol: a function giving its calls.
 inline constexpr const char* kWindowCallsSymbol = "angulonWindowCalls";

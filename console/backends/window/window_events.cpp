@@ -7,6 +7,7 @@
 
 #include "console/backends/window/window_keys.h"
 #include "console/platform.h"
+#include "console/system/deadline.h"
 #include "console/system/posix.h"
 
 namespace angulon {
@@ -35,7 +36,7 @@ bool WindowEvents::nextEvent(SDL_Event& event, std::optional<SteadyClock::time_p
 
 std::optional<Key> WindowEvents::waitKey(std::optional<milliseconds> timeout) {
   std::optional<SteadyClock::time_point> deadline;
-  if (timeout) deadline = deadlineAfter(*timeout);
+  if (timeout) deadline = deadlineAfter(SteadyClock::now(), *timeout);
   SDL_Event event;
   while (keys_.empty()) {
     if (woke_) {
@@ -52,7 +53,7 @@ std::optional<Key> WindowEvents::waitKey(std::optional<milliseconds> timeout) {
 }
 
 void WindowEvents::sleepFor(milliseconds duration) {
-  const SteadyClock::time_point deadline = deadlineAfter(duration);
+  const SteadyClock::time_point deadline = deadlineAfter(SteadyClock::now(), duration);
   SDL_Event event;
   while (SteadyClock::now() < deadline) {
     if (nextEvent(event, deadline)) handle(event);

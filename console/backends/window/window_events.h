@@ -11,7 +11,7 @@
 
 #include "console/backends/window/window_wake.h"
 #include "console/keys.h"
-#include "console/system/posix.h"
+#include "console/system/deadline.h"
 
 union SDL_Event;
 struct SDL_KeyboardEvent;

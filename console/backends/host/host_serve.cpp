@@ -1,0 +1,438 @@
+#include "console/backends/host/host_serve.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <exception>
+#include <string>
+
+#include "console/backends/host/host_channel.h"
+#include "console/program.h"
+#include "console/system/deadline.h"
+#include "console/system/posix.h"
+
+namespace angulon {
+namespace {
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+// The writing end of the pipe SIGCHLD's handler notes a change of the
+// chain in (-1: none).
+volatile sig_atomic_t g_chain_notes = -1;
+
+// Async-signal-safe.
+void onChainChange(int) {
+  const int saved_errno = errno;
+  const char note = 'c';
+  if (g_chain_notes >= 0) {
+    [[maybe_unused]] const ssize_t n = ::write(g_chain_notes, &note, 1);
+  }
+  errno = saved_errno;
+}
+
+// What the host waits on besides the display: the socket, and the notes of
+// a change of the chain (it stopped, say), as one descriptor the display's
+// key wait also ends on.
+class HostWake {
+ public:
+  explicit HostWake(int socket) : socket_(socket) {
+    int ends[2];
+    if (!openWakePipe(ends)) return;
+    notes_.reset(ends[0]);
+    notes_writer_.reset(ends[1]);
+    epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
+    epoll_event readable{};
+    readable.events = EPOLLIN;
+    for (int fd : {socket, notes_.get()}) {
+      readable.data.fd = fd;
+      if (epoll_ && ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &readable) != 0) epoll_.reset();
+    }
+    if (!epoll_) return;
+    g_chain_notes = notes_writer_.get();
+    struct sigaction action {};
+    action.sa_handler = onChainChange;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGCHLD, &action, &previous_);
+    watching_ = true;
+  }
+  ~HostWake() {
+    if (watching_) ::sigaction(SIGCHLD, &previous_, nullptr);
+    g_chain_notes = -1;
+  }
+  HostWake(const HostWake&) = delete;
+  HostWake& operator=(const HostWake&) = delete;
+
+  // Readable when the socket is, or a change of the chain was noted.
+  int fd() const { return epoll_ ? epoll_.get() : socket_; }
+  // Waits until fd() is readable.
+  void wait() const {
+    pollfd readable{fd(), POLLIN, 0};
+    while (::poll(&readable, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+  // Takes the notes of changes of the chain: whether there were any. (Also
+  // true when the chain cannot be watched, so that it is looked at.)
+  bool takeNotes() const {
+    if (!watching_) return true;
+    char bytes[64];
+    bool noted = false;
+    while (::read(notes_.get(), bytes, sizeof bytes) > 0) noted = true;
+    return noted;
+  }
+
+ private:
+  const int socket_;
+  UniqueFd notes_;
+  UniqueFd notes_writer_;
+  UniqueFd epoll_;
+  struct sigaction previous_ {};
+  bool watching_ = false;
+};
+
+// Whether the program that sent `request` waits for the answer before it
+// sends anything else: a present on its own is answered while it goes on.
+bool awaitsAnswer(const HostMessage& request) {
+  switch (request.type) {
+    case HostMessageType::kPresent:
+      return request.then != HostMessageType::kDone;
+    case HostMessageType::kHello:
+    case HostMessageType::kWaitKey:
+    case HostMessageType::kArrivedKey:
+    case HostMessageType::kDiscardKeys:
+    case HostMessageType::kRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The host's side: serves the chain's requests from the display and keeps
+// the keys that come meanwhile.
+class DisplayHost {
+ public:
+  DisplayHost(Display& display, const HostChannel& channel, ChainProcess& chain,
+              KeyRecorder& recorder)
+      : display_(display),
+        channel_(channel),
+        socket_(channel.host_end.get()),
+        chain_(chain),
+        recorder_(recorder),
+        wake_(socket_) {}
+
+  // Serves until the chain has closed its end of the socket.
+  void run();
+  // What the display said when it ended, if it did.
+  const std::optional<PlatformExit>& ended() const { return ended_; }
+
+ private:
+  // Serves the requests that have come, until one waits for its answer;
+  // false when the chain has closed its end.
+  bool serveArrived();
+  // Answers the key request waited on when it can be answered now.
+  bool answerWaiting();
+  // Waits for what comes next: a key, a request, a change of the chain.
+  void waitForNext();
+
+  void serve(const HostMessage& request);
+  void serveHello(const HostMessage& hello);
+  void servePresent(const HostMessage& request);
+  void serveWaitKey(std::int64_t timeout_ms);
+  void serveArrivedKey();
+  void answer(const HostMessage& message) { sendHostMessage(socket_, message); }
+  // Answers kDone, or kEnd once the display has ended.
+  void done();
+  void answerKey();
+  void endAnswer() { answer({.type = HostMessageType::kEnd, .status = ended_->status}); }
+  // Runs a call of the display, unless it has ended; a call that fails ends
+  // it, with the status and message of the failure.
+  template <typename Call>
+  void guarded(Call call);
+  void end(const PlatformExit& exit);
+
+  Display& display_;
+  const HostChannel& channel_;
+  const int socket_;
+  ChainProcess& chain_;
+  KeyRecorder& recorder_;
+  HostWake wake_;
+  Screen screen_;
+  bool presented_ = false;
+  std::deque<Key> keys_;
+  // Whether the chain may have sent something since the socket was last
+  // read to its end: after every look at the display, whose wait also ends
+  // on the socket.
+  bool look_at_socket_ = true;
+  // A key request being waited on, and its deadline (none: without limit).
+  bool waiting_ = false;
+  std::optional<Clock::time_point> deadline_;
+  milliseconds timeout_{0};
+  // Whether the display was looked at since the request came: a request
+  // with no time to wait is answered after one look.
+  bool looked_ = false;
+  std::optional<PlatformExit> ended_;
+};
+
+void DisplayHost::run() {
+  guarded([this] { display_.wakeOnReadable(wake_.fd()); });
+  // A stop of the chain before the watch began.
+  chain_.followStop();
+  while (serveArrived()) {
+    if (!answerWaiting()) waitForNext();
+  }
+  recorder_.finish();
+}
+
+bool DisplayHost::serveArrived() {
+  while (look_at_socket_) {
+    const HostReceipt receipt = receiveHostMessage(socket_, HostWait::kNo);
+    switch (receipt.kind) {
+      case HostReceipt::Kind::kNothing:
+        look_at_socket_ = false;
+        break;
+      case HostReceipt::Kind::kClosed:
+        return false;
+      case HostReceipt::Kind::kMalformed:
+        // No request; the chain is ours, so it is passed over.
+        break;
+      case HostReceipt::Kind::kMessage:
+        serve(receipt.message);
+        // A program sends nothing more while it waits for an answer.
+        if (awaitsAnswer(receipt.message)) look_at_socket_ = false;
+        break;
+    }
+  }
+  return true;
+}
+
+bool DisplayHost::answerWaiting() {
+  if (!waiting_) return false;
+  if (!keys_.empty()) {
+    answerKey();
+  } else if (ended_) {
+    waiting_ = false;
+    endAnswer();
+  } else if (deadline_ && looked_ && Clock::now() >= *deadline_) {
+    waiting_ = false;
+    recorder_.timedOut(timeout_);
+    answer({.type = HostMessageType::kNoKey});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void DisplayHost::waitForNext() {
+  look_at_socket_ = true;
+  if (ended_) {
+    // Nothing to show any more: only the chain's messages are waited for.
+    wake_.wait();
+  } else {
+    std::optional<milliseconds> timeout;
+    if (waiting_ && deadline_) {
+      timeout =
+          std::max(std::chrono::ceil<milliseconds>(*deadline_ - Clock::now()), milliseconds(0));
+    }
+    looked_ = true;
+    guarded([&] {
+      if (const auto key = display_.waitKey(timeout)) keys_.push_back(*key);
+    });
+  }
+  if (wake_.takeNotes()) chain_.followStop();
+}
+
+void DisplayHost::serve(const HostMessage& request) {
+  switch (request.type) {
+    case HostMessageType::kHello:
+      return serveHello(request);
+    case HostMessageType::kPresent:
+      return servePresent(request);
+    case HostMessageType::kWaitKey:
+      return serveWaitKey(request.timeout_ms);
+    case HostMessageType::kArrivedKey:
+      return serveArrivedKey();
+    case HostMessageType::kDiscardKeys:
+      keys_.clear();
+      guarded([this] { display_.discardPendingKeys(); });
+      return done();
+    case HostMessageType::kBell:
+      return guarded([this] { display_.bell(); });
+    case HostMessageType::kRelease:
+      guarded([this] { display_.restoreTextScreen(); });
+      return done();
+    default:
+      return;  // not a request
+  }
+}
+
+void DisplayHost::serveHello(const HostMessage& hello) {
+  // A new program of the chain: whatever its predecessor waited for is
+  // over, the keys stay.
+  waiting_ = false;
+  if (hello.version == kHostProtocolVersion) {
+    sendHostMessage(socket_, {.type = HostMessageType::kWelcome}, channel_.raster_fd.get());
+    return;
+  }
+  // A program of another build: it is told this host's version, which it
+  // refuses, and the run ends.
+  answer({.type = HostMessageType::kWelcome});
+  end(PlatformExit{kStatusCannotStart,
+                   "angulon: a program of another build was started in the display's care (it "
+                   "speaks version " +
+                       std::to_string(hello.version) + " of the display's protocol, not " +
+                       std::to_string(kHostProtocolVersion) + ")"});
+}
+
+void DisplayHost::servePresent(const HostMessage& request) {
+  if (ended_) return endAnswer();
+  // The same picture again (a hand-over's first screen is often the last
+  // one) is not presented anew.
+  if (screen_.takePicture(channel_.picture(), request.palette, request.rows) || !presented_) {
+    presented_ = true;
+    guarded([this] { display_.present(screen_); });
+    if (ended_) return;  // the end has been said
+  }
+  if (request.then == HostMessageType::kDone) return answer({.type = HostMessageType::kDone});
+  // The key request that came with the picture.
+  serve({.type = request.then, .timeout_ms = request.timeout_ms});
+}
+
+void DisplayHost::serveWaitKey(std::int64_t timeout_ms) {
+  waiting_ = true;
+  looked_ = false;
+  deadline_.reset();
+  timeout_ = milliseconds(std::max<std::int64_t>(timeout_ms, 0));
+  if (timeout_ms >= 0) deadline_ = deadlineAfter(Clock::now(), timeout_);
+}
+
+void DisplayHost::serveArrivedKey() {
+  guarded([this] {
+    while (const auto key = display_.waitKey(milliseconds(0))) keys_.push_back(*key);
+  });
+  if (ended_) return endAnswer();
+  if (keys_.empty()) return answer({.type = HostMessageType::kNoKey});
+  recorder_.arrived(keys_.front());
+  answer({.type = HostMessageType::kKey, .key = keys_.front()});
+  keys_.pop_front();
+}
+
+void DisplayHost::done() {
+  if (ended_) return endAnswer();
+  answer({.type = HostMessageType::kDone});
+}
+
+void DisplayHost::answerKey() {
+  recorder_.waited(keys_.front());
+  answer({.type = HostMessageType::kKey, .key = keys_.front()});
+  keys_.pop_front();
+  waiting_ = false;
+}
+
+template <typename Call>
+void DisplayHost::guarded(Call call) {
+  if (ended_) return;
+  try {
+    call();
+  } catch (const PlatformExit& exit) {
+    end(exit);
+  } catch (const InputExhausted&) {
+    end(PlatformExit{kStatusInputExhausted, ""});
+  } catch (const std::exception& failure) {
+    end(PlatformExit{kStatusError, std::string("angulon: the display failed: ") + failure.what()});
+  }
+}
+
+void DisplayHost::end(const PlatformExit& exit) {
+  if (ended_) return;
+  ended_ = exit;
+  // Said at once, so that a program in a pause or a sleep ends now.
+  endAnswer();
+}
+
+// A child's status as this process's: 128 + the signal when it was killed
+// by one.
+int exitStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return kStatusError;
+}
+
+}  // namespace
+
+std::optional<HostChannel> openHostChannel() {
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
+  HostChannel channel{UniqueFd(pair[0]), UniqueFd(pair[1]), {}, {}};
+  channel.raster_fd.reset(::memfd_create("angulon-raster", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!channel.raster_fd || ::ftruncate(channel.raster_fd.get(), sizeof(Raster)) != 0 ||
+      ::fcntl(channel.raster_fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) !=
+          0) {
+    return std::nullopt;
+  }
+  channel.raster = Mapping::shared(channel.raster_fd.get(), sizeof(Raster), PROT_READ);
+  if (!channel.raster) return std::nullopt;
+  return channel;
+}
+
+ChainProcess::~ChainProcess() {
+  if (status_) return;
+  ::kill(pid_, SIGKILL);
+  wait();
+}
+
+void ChainProcess::followStop() {
+  if (status_) return;
+  int status = 0;
+  pid_t seen;
+  while ((seen = ::waitpid(pid_, &status, WNOHANG | WUNTRACED)) < 0 && errno == EINTR) {
+  }
+  if (seen != pid_) return;
+  if (!WIFSTOPPED(status)) {
+    status_ = exitStatus(status);
+    return;
+  }
+  // Stopped here until continued (unless stops are ignored, or no shell
+  // looks after this process group, when the system discards the stop).
+  ::raise(SIGTSTP);
+  ::kill(pid_, SIGCONT);
+}
+
+int ChainProcess::wait() {
+  if (status_) return *status_;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) return *(status_ = kStatusError);
+  }
+  return *(status_ = exitStatus(status));
+}
+
+HostOutcome serveChain(Display& display, HostChannel& channel, ChainProcess& chain,
+                       KeyRecorder& recorder) {
+  HostOutcome outcome;
+  try {
+    DisplayHost host(display, channel, chain, recorder);
+    host.run();
+    if (host.ended()) outcome.message = host.ended()->message;
+  } catch (...) {
+    // The chain is told by the socket's end that its display has gone.
+    channel.host_end.reset();
+    chain.wait();
+    throw;
+  }
+  channel.host_end.reset();
+  outcome.status = chain.wait();
+  return outcome;
+}
+
+}  // namespace angulon
