@@ -135,7 +135,6 @@ class Screen {
   std::uint32_t rowsChangedSince(std::uint64_t generation) const;
 
  private:
-  void plot(int x, int y, std::uint8_t colour);
   void paintCharacter(std::uint8_t code);
   // The first pixel of a cell on the grid, after the cell and colour are
   // checked.
