@@ -186,7 +186,8 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
     most_moves = minor_start;
   }
   first = std::max({first, std::int64_t{0}, firstStepWithMoves(fewest_moves, major, minor)});
-  last = std::min({last, std::int64_t{major}, firstStepWithMoves(most_moves + 1, major, minor) - 1});
+  last =
+      std::min({last, std::int64_t{major}, firstStepWithMoves(most_moves + 1, major, minor) - 1});
   if (first > last) return;
   const std::int64_t moves = movesAtStep(first, major, minor);
   int error = static_cast<int>(4 * minor * (first + 1) - major - 4 * major * moves);

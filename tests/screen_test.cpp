@@ -378,14 +378,18 @@ TEST(ScreenLines, ClippedOnceTheSameAsPixelByPixel) {
   constexpr int kLow = std::numeric_limits<std::int16_t>::min();
   constexpr int kHigh = std::numeric_limits<std::int16_t>::max();
   std::vector<Line> lines = {
-      {kLow, kLow, kHigh, kHigh},     {kLow, kHigh, kHigh, kLow},   {kLow, 0, kHigh, 349},
-      {0, kLow, 639, kHigh},          {-1, -1, 640, 350},           {639, 0, 0, 349},
-      {-350, 0, 0, 350},              {640, -1, 290, 349},          {0, 349, 639, 0},
-      {-5, 3, 3, -5},                 {636, 353, 643, 346},         {-100, -1, 700, -2},
-      {-100, 350, 700, 351},          {-2, -100, -1, 500},          {640, -100, 641, 500},
-      {100, 100, 101, 101},           {100, 100, 101, 100 + 4},     {0, 0, 1, 1},
-      {639, 349, 640, 350},           {kLow, 349, 639, kLow},       {5, kHigh, 6, kLow},
-      {kHigh, 1, kLow, 2},            {-3, 174, 642, 175},          {320, -3, 321, 352},
+      {kLow, kLow, kHigh, kHigh}, {kLow, kHigh, kHigh, kLow},
+      {kLow, 0, kHigh, 349},      {0, kLow, 639, kHigh},
+      {-1, -1, 640, 350},         {639, 0, 0, 349},
+      {-350, 0, 0, 350},          {640, -1, 290, 349},
+      {0, 349, 639, 0},           {-5, 3, 3, -5},
+      {636, 353, 643, 346},       {-100, -1, 700, -2},
+      {-100, 350, 700, 351},      {-2, -100, -1, 500},
+      {640, -100, 641, 500},      {100, 100, 101, 101},
+      {100, 100, 101, 100 + 4},   {0, 0, 1, 1},
+      {639, 349, 640, 350},       {kLow, 349, 639, kLow},
+      {5, kHigh, 6, kLow},        {kHigh, 1, kLow, 2},
+      {-3, 174, 642, 175},        {320, -3, 321, 352},
   };
   // Corners and edge points against each other.
   const int xs[] = {kLow, -2, -1, 0, 1, 319, 638, 639, 640, 641, kHigh};
@@ -394,15 +398,17 @@ TEST(ScreenLines, ClippedOnceTheSameAsPixelByPixel) {
     for (int j = 0; j < 11; ++j) lines.push_back({xs[i], ys[j], xs[10 - j], ys[(i + 3) % 11]});
   }
   std::mt19937 random(20270102);
-  auto between = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
+  auto between = [&](int low, int high) {
+    return std::uniform_int_distribution(low, high)(random);
+  };
   for (int i = 0; i < 6000; ++i) {
     if (i % 20 == 0) {
-      lines.push_back({between(kLow, kHigh), between(kLow, kHigh), between(kLow, kHigh),
-                       between(kLow, kHigh)});
+      lines.push_back(
+          {between(kLow, kHigh), between(kLow, kHigh), between(kLow, kHigh), between(kLow, kHigh)});
     } else if (i % 3 == 0) {
       // From near the screen to near it, often crossing its edges.
-      lines.push_back({between(-400, 1040), between(-400, 750), between(-400, 1040),
-                       between(-400, 750)});
+      lines.push_back(
+          {between(-400, 1040), between(-400, 750), between(-400, 1040), between(-400, 750)});
     } else {
       // Short lines of every slope, many at the edges.
       const int x = between(-8, 647), y = between(-8, 357);

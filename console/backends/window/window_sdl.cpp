@@ -130,6 +130,30 @@ WindowPlace defaultPlace(Aspect aspect) {
   return place;
 }
 
+// Wayland's client library writes a line to standard error each time SDL
+// looks for a Wayland display and XDG_RUNTIME_DIR, where its socket would
+// be, is not set. Where no Wayland display can be reached (no socket handed
+// over in WAYLAND_SOCKET, no absolute WAYLAND_DISPLAY, no absolute
+// XDG_RUNTIME_DIR), SDL tries its other video drivers only, in its order; a
+// driver the user names in SDL_VIDEODRIVER is tried as named.
+void leaveOutUnreachableWayland() {
+  if (std::getenv("SDL_VIDEODRIVER")) return;
+  auto absolute = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/';
+  };
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  if ((socket && *socket) || absolute("WAYLAND_DISPLAY") || absolute("XDG_RUNTIME_DIR")) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 [[noreturn]] void fail(const std::string& what) {
   throw PlatformExit{
       2, "angulon: cannot open a window: " + what +
@@ -233,6 +257,7 @@ WindowPlatform::WindowPlatform()
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  leaveOutUnreachableWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(SDL_GetError());
   // Without a display SDL falls back on drivers that draw into memory, where
   // no one would see the window; those count only when asked for by name.
