@@ -337,7 +337,8 @@ fi
 [[ $resolution == "$want_resolution"* || $resolution == "${want_resolution% *} ${want_resolution#* }"* ]] ||
   fail "PrintScreen's picture has the pixel shape '$resolution', not '$want_resolution'"
 title=$(xdotool getwindowname "$(find_window)" 2>&1)
-[[ $title == "ANGULON - saved ${shot##*/}" ]] || fail "after PrintScreen the title reads '$title'"
+[[ $title == "ANGULON - saved ${shot##*/} in the current folder" ]] ||
+  fail "after PrintScreen the title reads '$title'"
 type_keys n Return
 wait_for_picture menu-again-2 10000
 clipboard=$(timeout 5 xclip -o -selection clipboard 2>&1)

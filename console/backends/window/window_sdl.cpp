@@ -27,9 +27,11 @@
 // square pixels) that fits the desktop: 1280x960 where that fits.
 //
 // PrintScreen is the window's own: it writes the picture shown, 640x350, to
-// angulon-YYYY-MM-DD-HHMMSS.png in the current folder (-2, -3 ... added to a
-// name that is taken; nothing when the folder is not writable) and puts the
-// screen's text on the clipboard. Alt+Enter switches full screen.
+// angulon-YYYY-MM-DD-HHMMSS.png in the current folder, or where that cannot
+// be written in the user's pictures folder (-2, -3 ... added to a name that
+// is taken; window_shot), says in the title where it went or why it could
+// not be saved, and puts the screen's text on the clipboard. Alt+Enter
+// switches full screen.
 
 #include "console/backends/window/window_sdl.h"
 
@@ -39,10 +41,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "console/backends/window/window_events.h"
@@ -418,11 +422,15 @@ void WindowPlatform::saveScreen() {
   // note in the title says where it went, until the next key or picture.
   std::optional<PixelShape> shape;
   if (aspect_ == Aspect::kDisplay) shape = kDisplayPixelShape;
-  if (const auto file = claimShotFile({}, wallClockNow());
-      file && writeShot(*file, frame_, shape)) {
-    SDL_SetWindowTitle(window_.get(), ("ANGULON - saved " + file->filename().string()).c_str());
-    titled_ = true;
+  std::vector<std::filesystem::path> folders = {{}};
+  std::error_code no_current;
+  if (std::filesystem::path pictures = userPicturesFolder();
+      !pictures.empty() && pictures != std::filesystem::current_path(no_current)) {
+    folders.push_back(std::move(pictures));
   }
+  const ShotOutcome outcome = saveShot(folders, wallClockNow(), frame_, shape);
+  SDL_SetWindowTitle(window_.get(), shotTitle(outcome).c_str());
+  titled_ = true;
   SDL_SetClipboardText(screenLines(shown_raster_).c_str());
 }
 
