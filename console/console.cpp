@@ -52,14 +52,16 @@ std::string upperCase(std::string_view text) {
   return out;
 }
 
-Console::Console(Platform& platform, std::filesystem::path program_folder)
-    : platform_(platform),
-      screen_([&platform] { platform.bell(); }),
+Console::Console(Display& display, const ProgramStarter& starter,
+                 std::filesystem::path program_folder)
+    : display_(display),
+      starter_(starter),
+      screen_([&display] { display.bell(); }),
       program_folder_(std::move(program_folder)) {}
 
 std::optional<Key> Console::waitForKey(std::optional<std::chrono::milliseconds> timeout) {
-  platform_.present(screen_);
-  return platform_.waitKey(timeout);
+  display_.present(screen_);
+  return display_.waitKey(timeout);
 }
 
 std::string Console::pollKey() {
@@ -94,7 +96,7 @@ Key Console::nextKey() {
 
 void Console::discardKeys() {
   buffer_.clear();
-  platform_.discardPendingKeys();
+  display_.discardPendingKeys();
 }
 
 std::string Console::readKeys(int count, SourcePlace where) {
@@ -109,16 +111,16 @@ std::string Console::readKeys(int count, SourcePlace where) {
 
 void Console::pause(int seconds) {
   using std::chrono::milliseconds;
-  const milliseconds deadline = platform_.monotonicNow() + milliseconds(1000LL * seconds);
+  const milliseconds deadline = display_.monotonicNow() + milliseconds(1000LL * seconds);
   try {
     // Keys typed before the pause wait in the buffer and do not end it.
-    while (const auto early = platform_.arrivedKey()) {
+    while (const auto early = display_.arrivedKey()) {
       if (early->kind != Key::Kind::kModifier) buffer_.push_back(*early);
     }
     for (;;) {
       std::optional<milliseconds> timeout;
       if (seconds > 0) {
-        const milliseconds left = deadline - platform_.monotonicNow();
+        const milliseconds left = deadline - display_.monotonicNow();
         if (left <= milliseconds(0)) return;
         timeout = left;
       }
@@ -136,14 +138,14 @@ void Console::pause(int seconds) {
 }
 
 std::string Console::dateText() {
-  const WallClock now = platform_.wallNow();
+  const WallClock now = display_.wallNow();
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
   return text;
 }
 
 std::string Console::timeText() {
-  const WallClock now = platform_.wallNow();
+  const WallClock now = display_.wallNow();
   int second = now.second + (now.hundredths >= 50 ? 1 : 0);
   int minute = now.minute;
   int hour = now.hour;
@@ -189,7 +191,7 @@ void Console::runProgram(std::string_view name, SourcePlace where) {
   // A file that cannot be started is refused here, while this program's
   // screen still stands, rather than after it has ended.
   const ProgramFileSearch found =
-      platform_.findProgramFile(from_root ? std::filesystem::path("/") : program_folder_, parts);
+      starter_.findProgramFile(from_root ? std::filesystem::path("/") : program_folder_, parts);
   if (found.fault != ProgramFileFault::kNone) throw ReportedError(faultMessage(found.fault), where);
   throw ProgramEnd{found.file};
 }

@@ -43,11 +43,13 @@ using ProgramBody = std::function<void(Console&)>;
 // program the screen operations the programs use; the cell operations
 // beneath them (paintCell, xorCell, setCursor) are reached only by line
 // input, a part of the console itself, and by the program runner for its
-// reports. The platform is the console's own as well.
+// reports. The display and the program starter are the console's own as
+// well.
 class Console {
  public:
-  // `program_folder` is where runProgram finds the package's program files.
-  Console(Platform& platform, std::filesystem::path program_folder);
+  // `program_folder` is where runProgram finds the package's program files,
+  // through `starter`.
+  Console(Display& display, const ProgramStarter& starter, std::filesystem::path program_folder);
 
   // The screen operations (screen.h), each raising its errors at the
   // caller's place.
@@ -129,7 +131,8 @@ class Console {
   void discardKeys();
   std::string editLine();
 
-  Platform& platform_;
+  Display& display_;
+  const ProgramStarter& starter_;
   Screen screen_;
   std::filesystem::path program_folder_;
   std::deque<Key> buffer_;

@@ -1,18 +1,23 @@
 #pragma once
 
-// The boundary between the console and the platform it runs on. A back end
-// (window, terminal, headless) implements this interface; the console never
-// touches the platform any other way.
+// The boundary between the console and the platform it runs on, in two
+// parts: the display (the picture, the keys, the bell, the clocks and the
+// text screen), which each back end (window, terminal, headless, the display
+// host's client, the page) implements, and the program starter, which finds
+// a program file and starts it (one for program files on disk, one for the
+// page's program folder). The console never touches the platform any other
+// way.
 //
-// Call order, for every back end:
+// Call order, for every display:
 //   - present() is called with the screen whenever the console is about to
-//     look for a key (waitKey); a back end may skip presenting a screen whose
+//     look for a key (waitKey); a display may skip presenting a screen whose
 //     generation it has shown already.
-//   - waitKey() may be called any number of times; bell(), the clocks,
-//     sleepFor() and findProgramFile() at any time.
+//   - waitKey() may be called any number of times; bell(), the clocks and
+//     sleepFor() at any time, and the starter's findProgramFile() too.
 //   - restoreTextScreen() is called once when the program ends, before the
-//     process exits or execProgram() replaces it; nothing else follows it
-//     except execProgram().
+//     process exits or the next program is started; nothing else follows it
+//     except prepareHandOver(), the starter's startProgram() and, should that
+//     fail, handOverFailed().
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +36,16 @@ class Screen;
 struct WallClock {
   int year, month, day, hour, minute, second, hundredths;
 };
+
+// Exit statuses: after endProgram and a hand-over 0, after the error report
+// 1, after the break report 130; a back end's own ends have theirs (a key
+// script that runs out: 3); a program that cannot start (a bad setting, no
+// display, its own folder not found) 2.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusError = 1;
+inline constexpr int kStatusCannotStart = 2;
+inline constexpr int kStatusBreak = 130;
+inline constexpr int kStatusInputExhausted = 3;
 
 // Thrown by waitKey() when the platform has no further key to give and never
 // will (the headless back end at the end of its script).
@@ -60,9 +75,16 @@ struct ProgramFileSearch {
   ProgramFileFault fault = ProgramFileFault::kNone;
 };
 
-class Platform {
+// What passes to the next program besides the environment and the standard
+// streams.
+struct HandOver {
+  bool all_descriptors = false;  // every descriptor not marked close-on-exec
+  int kept_descriptor = -1;      // this one too, when not negative
+};
+
+class Display {
  public:
-  virtual ~Platform() = default;
+  virtual ~Display() = default;
 
   virtual void present(const Screen& screen) = 0;
 
@@ -86,23 +108,41 @@ class Platform {
   // Returns the display to the text state the package was started in.
   virtual void restoreTextScreen() = 0;
 
+  // Readies the display for the next program, started right after: leaves
+  // in the environment what the next program takes over of it (the clock,
+  // the window's place) and says what else passes.
+  virtual HandOver prepareHandOver() = 0;
+  // The next program could not be started (errno tells why); what follows is
+  // this program's message of it.
+  virtual void handOverFailed() {}
+
+  // For the display host, whose display also waits for the programs'
+  // messages: from now on waitKey() also returns (nullopt) as soon as `fd`
+  // is readable or hung up and no key has come. A display that is never a
+  // host's does without it.
+  virtual void wakeOnReadable(int fd) { static_cast<void>(fd); }
+};
+
+class ProgramStarter {
+ public:
+  virtual ~ProgramStarter() = default;
+
   // The program file reached from `folder` through the folders and the file
   // named by `parts`, in order, each matched by its exact name or else by a
   // name that differs in the letter case of a-z; found only when it is a
   // regular file that begins like a program this system starts.
   virtual ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                            std::span<const std::string> parts) = 0;
+                                            std::span<const std::string> parts) const = 0;
 
-  // Replaces this process by the program file, handing over what the next
-  // program needs of the platform (clock, window place). Returns only when
-  // the file could not be started.
-  virtual void execProgram(const std::filesystem::path& file) = 0;
-
-  // For the display host, whose display also waits for the programs'
-  // messages: from now on waitKey() also returns (nullopt) as soon as `fd`
-  // is readable or hung up and no key has come. A back end that is never a
-  // host's display does without it.
-  virtual void wakeOnReadable(int fd) { static_cast<void>(fd); }
+  // Starts the program file in this program's place, with what `hand_over`
+  // names. Returns only when the file could not be started, errno telling
+  // why.
+  virtual void startProgram(const std::filesystem::path& file, const HandOver& hand_over) const = 0;
 };
+
+// Hands the run over to the program file: the display is readied for it and
+// the file started. Returns only when the file could not be started, with
+// errno telling why and the display told so.
+void handOverTo(Display& display, const ProgramStarter& starter, const std::filesystem::path& file);
 
 }  // namespace angulon

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/pixels.h"
+
 namespace angulon {
 namespace {
 
@@ -90,17 +92,18 @@ bool writeScreenPng(const Screen& screen, const std::filesystem::path& file) {
   // keep their buffers from one shot to the next.
   constexpr std::size_t kRowBytes = 1 + kScreenWidth * 3;
   static std::vector<std::uint8_t> rows(kRowBytes * kScreenHeight);
+  static std::vector<std::uint32_t> pixels(std::size_t(kScreenWidth) * kScreenHeight);
   static std::string packed;
-  const Palette& palette = screen.palette();
-  const std::uint8_t* pixel = screen.raster().data();
+  convertRows(screen.raster(), palettePixels(screen.palette(), kRgbaBytePixels), kAllTextRows,
+              pixels.data());
+  const std::uint32_t* pixel = pixels.data();
   std::uint8_t* out = rows.data();
   for (int y = 0; y < kScreenHeight; ++y) {
     *out++ = 0;  // no filter
-    for (int x = 0; x < kScreenWidth; ++x) {
-      const Rgb c = palette[*pixel++ & 15];
-      *out++ = c.r;
-      *out++ = c.g;
-      *out++ = c.b;
+    for (int x = 0; x < kScreenWidth; ++x, ++pixel) {
+      *out++ = static_cast<std::uint8_t>(*pixel);
+      *out++ = static_cast<std::uint8_t>(*pixel >> 8);
+      *out++ = static_cast<std::uint8_t>(*pixel >> 16);
     }
   }
   return writeRows(file, kScreenWidth, kScreenHeight, 3, rows, packed);

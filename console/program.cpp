@@ -1,5 +1,6 @@
 #include "console/program.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -61,19 +62,28 @@ std::string reportAddress(const SourcePlace& where) {
   return text;
 }
 
-ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
+ProgramOutcome runOnPlatform(Display& display, const ProgramStarter& starter,
+                             std::string_view module_name,
                              const std::filesystem::path& program_folder, const ProgramBody& body) {
-  Console console(platform, program_folder);
+  Console console(display, starter, program_folder);
   return runOnConsole(console, module_name, body);
+}
+
+void handOverTo(Display& display, const ProgramStarter& starter,
+                const std::filesystem::path& file) {
+  starter.startProgram(file, display.prepareHandOver());
+  const int error = errno;
+  display.handOverFailed();
+  errno = error;
 }
 
 ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
                             const ProgramBody& body) {
-  Platform& platform = console.platform_;
+  Display& display = console.display_;
   Screen& screen = console.screen_;
   // After a short delay only a key pressed from then on answers a report.
   auto wait_for_report_key = [&] {
-    platform.sleepFor(std::chrono::milliseconds(250));
+    display.sleepFor(std::chrono::milliseconds(250));
     console.discardKeys();
     try {
       console.nextKey();
@@ -121,7 +131,7 @@ ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
     outcome = {reported ? outcome.status : exit.status, {}};
     message = exit.message;
   }
-  platform.restoreTextScreen();
+  display.restoreTextScreen();
   // Written once the display is back to normal, so that it stays in view.
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   return outcome;

@@ -13,6 +13,16 @@
 
 namespace angulon {
 
+// What a program file is: the module name its error reports show (8
+// characters), its file name, and for its --help what it is and the
+// package's help text that follows its first lines.
+struct ProgramFileInfo {
+  std::string_view module_name;
+  std::string_view file_name;
+  std::string_view what;
+  std::string_view help;
+};
+
 // How a program run ended: its exit status, and the program file that is to
 // start in its place, if any.
 struct ProgramOutcome {
@@ -20,22 +30,15 @@ struct ProgramOutcome {
   std::filesystem::path next;
 };
 
-// Exit statuses: after endProgram and a hand-over 0, after the error report
-// 1, after the break report 130; a back end's own ends have theirs (a key
-// script that runs out: 3); a program that cannot start (a bad setting, no
-// display, its own folder not found) 2.
-inline constexpr int kStatusError = 1;
-inline constexpr int kStatusCannotStart = 2;
-inline constexpr int kStatusBreak = 130;
-inline constexpr int kStatusInputExhausted = 3;
-
 // Runs the body to its end on the console, with the reports.
 ProgramOutcome runOnConsole(Console& console, std::string_view module_name,
                             const ProgramBody& body);
 
-// Runs the body to its end on the platform. `module_name` is the program's
-// 8-character module name shown in the error report.
-ProgramOutcome runOnPlatform(Platform& platform, std::string_view module_name,
+// Runs the body to its end on the display, finding the program files it
+// names with `starter`. `module_name` is the program's 8-character module
+// name shown in the error report.
+ProgramOutcome runOnPlatform(Display& display, const ProgramStarter& starter,
+                             std::string_view module_name,
                              const std::filesystem::path& program_folder, const ProgramBody& body);
 
 // The report's address of a place in the source: four hexadecimal digits, a

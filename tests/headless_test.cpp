@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/program.h"
+#include "console/system/program_files.h"
 #include "tests/support/files.h"
 #include "tests/support/screen_text.h"
 
@@ -43,7 +44,7 @@ struct CountingScript {
 // The key texts pollKey gives for the script, until it is used up.
 std::vector<std::string> keysOf(const std::string& script) {
   auto platform = HeadlessPlatform::fromText(script, kClock);
-  Console console(*platform, "/nonexistent");
+  Console console(*platform, diskProgramStarter(), "/nonexistent");
   std::vector<std::string> keys;
   try {
     for (;;) {
@@ -62,7 +63,7 @@ struct Ended {
 // Runs the body on a headless platform that writes its shots as files.
 Ended runBody(const std::string& script, const ProgramBody& body) {
   auto platform = HeadlessPlatform::fromText(script, kClock);
-  Console console(*platform, "/nonexistent");
+  Console console(*platform, diskProgramStarter(), "/nonexistent");
   testing::internal::CaptureStderr();
   const ProgramOutcome outcome = runOnConsole(console, "TESTPROG", body);
   return Ended{outcome.status, testing::internal::GetCapturedStderr()};
@@ -158,7 +159,7 @@ TEST(KeyScript, CharactersInCodePage437) {
 
 TEST(KeyScript, WaitMovesTheVirtualClock) {
   auto platform = HeadlessPlatform::fromText("{Wait 1510}x{Wait 86400000}y", kClock);
-  Console c(*platform, "/nonexistent");
+  Console c(*platform, diskProgramStarter(), "/nonexistent");
   const auto start = platform->monotonicNow();
   while (c.pollKey().empty()) {
   }
@@ -170,7 +171,7 @@ TEST(KeyScript, WaitMovesTheVirtualClock) {
   EXPECT_EQ(platform->clockSetting(), "1994-02-04 09:05:09.00");
 
   auto midnight = HeadlessPlatform::fromText("{Wait 1000}x", "1994-02-28 23:59:59.00");
-  Console m(*midnight, "/nonexistent");
+  Console m(*midnight, diskProgramStarter(), "/nonexistent");
   while (m.pollKey().empty()) {
   }
   EXPECT_EQ(m.dateText(), "03-01-1994");
@@ -214,7 +215,7 @@ TEST(KeyScript, ClockSettingsAtTheEdges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.clock);
     HeadlessPlatform platform([] { return -1; }, c.clock);
-    Console console(platform, "/nonexistent");
+    Console console(platform, diskProgramStarter(), "/nonexistent");
     EXPECT_EQ(console.dateText(), c.date);
     EXPECT_EQ(console.timeText(), c.time);
     EXPECT_EQ(platform.clockSetting(), c.clock);
@@ -224,7 +225,7 @@ TEST(KeyScript, ClockSettingsAtTheEdges) {
 TEST(KeyScript, TheClockRunsOnPastItsLastDayAndCarriesOver) {
   auto platform =
       HeadlessPlatform::fromText("{Wait 100}x{Wait 86400000}y", "9999-12-31 23:59:59.99");
-  Console c(*platform, "/nonexistent");
+  Console c(*platform, diskProgramStarter(), "/nonexistent");
   const auto start = platform->monotonicNow();
   EXPECT_EQ(c.readKeys(1), "x");
   EXPECT_EQ(platform->clockSetting(), "0000-01-01 00:00:00.09");
@@ -244,7 +245,7 @@ TEST(KeyScript, ShotWritesTheScreenAsItStandsWhenTheProgramLooksForAKey) {
   const fs::path second = dir.path() / "second.png";
   auto platform = HeadlessPlatform::fromText(
       "{Shot " + first.string() + "}x{SHOT " + second.string() + "}y", kClock);
-  Console c(*platform, "/nonexistent");
+  Console c(*platform, diskProgramStarter(), "/nonexistent");
   c.setGraphicsScreen();
   c.fillBox(100, 100, 200, 150, 13);
   c.locate(2, 3);
@@ -388,7 +389,7 @@ TEST(KeyScript, ReadNoFurtherThanTheKeysUsed) {
     CountingScript script(c.script);
     HeadlessPlatform platform(script.source(), kClock);
     platform.setShotHandler([](const std::string&, const Screen&) {});
-    Console console(platform, "/nonexistent");
+    Console console(platform, diskProgramStarter(), "/nonexistent");
     c.body(console);
     EXPECT_EQ(script.read, c.read);
   }

@@ -224,7 +224,7 @@ TEST(HandedOverDisplay, PicturesGoWithTheKeyRequestAfterThem) {
   if (program == 0) {
     // The program: a screen changed in row 3, presented, then in row 5.
     ::setenv(kHostVariable, std::to_string(pair[1]).c_str(), 1);
-    const std::unique_ptr<Platform> display = handedOverDisplay();
+    const std::unique_ptr<Display> display = handedOverDisplay();
     if (!display) ::_exit(10);
     Screen screen;
     screen.setGraphicsScreen();

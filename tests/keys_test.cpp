@@ -11,6 +11,7 @@
 #include "console/backends/headless/headless.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "console/system/program_files.h"
 #include "tests/support/errors.h"
 
 namespace angulon {
@@ -25,7 +26,7 @@ constexpr const char* kClock = "1994-02-03 09:05:07.49";
 struct Keys {
   explicit Keys(const std::string& script, const std::string& clock = kClock)
       : platform(HeadlessPlatform::fromText(script, clock)),
-        console(std::make_unique<Console>(*platform, "/nonexistent")),
+        console(std::make_unique<Console>(*platform, diskProgramStarter(), "/nonexistent")),
         start(platform->monotonicNow()) {}
 
   long long elapsedMs() const { return (platform->monotonicNow() - start).count(); }

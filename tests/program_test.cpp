@@ -213,7 +213,7 @@ TEST(RunProgram, TheReportWaitsForANewKey) {
   platform.setShotHandler([&](const std::string&, const Screen& s) {
     shot_shows_report = rowText(s, 11).starts_with("File not found in module ANGULONM");
   });
-  Console console(platform, folder.path());
+  Console console(platform, diskProgramStarter(), folder.path());
   const ProgramOutcome outcome = runOnConsole(console, "ANGULONM", [](Console& c) {
     c.setGraphicsScreen();
     c.pause(5);  // a arrives and waits in the buffer
@@ -449,7 +449,7 @@ TEST(ProgramFolder, FromTheRunningFileOrItsStartNameNeverTheCurrentFolder) {
 
 TEST(RunOnConsole, AReportLeftByThePlatformsEndKeepsItsStatus) {
   // A platform that ends, as a closed window does, at its first wait.
-  struct Closing : Platform {
+  struct Closing : Display {
     bool in_sleep;
     explicit Closing(bool sleep) : in_sleep(sleep) {}
     void present(const Screen&) override {}
@@ -465,11 +465,7 @@ TEST(RunOnConsole, AReportLeftByThePlatformsEndKeepsItsStatus) {
       if (in_sleep) throw PlatformExit{0, ""};
     }
     void restoreTextScreen() override {}
-    ProgramFileSearch findProgramFile(const fs::path& folder,
-                                      std::span<const std::string> parts) override {
-      return searchProgramFile(folder, parts);
-    }
-    void execProgram(const fs::path&) override {}
+    HandOver prepareHandOver() override { return {}; }
   };
   const ProgramBody error = [](Console& c) { c.runProgram("missing.agn"); };
   const ProgramBody break_request = [](Console&) { throw BreakRequest{}; };
@@ -490,7 +486,7 @@ TEST(RunOnConsole, AReportLeftByThePlatformsEndKeepsItsStatus) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Closing platform(c.in_sleep);
-    Console console(platform, folder.path());
+    Console console(platform, diskProgramStarter(), folder.path());
     EXPECT_EQ(runOnConsole(console, "ANGULONM", c.body).status, c.status);
   }
 }

@@ -36,6 +36,7 @@
 #include "console/console.h"
 #include "console/number.h"
 #include "console/program.h"
+#include "console/system/program_files.h"
 #include "oblique/gensolve.h"
 #include "right/hypsolve.h"
 #include "tests/support/run.h"
@@ -398,7 +399,7 @@ CaseRun runCase(const CaseInfo& info, const std::vector<Slot>& slots) {
     return static_cast<unsigned char>(queue[pos++]);
   };
   HeadlessPlatform platform(next, test::kTestClock);
-  Console c(platform, ANGULON_BIN_DIR);
+  Console c(platform, diskProgramStarter(), ANGULON_BIN_DIR);
   console = &c;
   if (info.right) {
     run.outcome = runOnConsole(c, "HYPSOLVE", [](Console& cc) { HypSolve(cc).run(); });

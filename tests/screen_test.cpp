@@ -14,6 +14,7 @@
 
 #include "console/error.h"
 #include "console/font.h"
+#include "console/pixels.h"
 #include "tests/support/errors.h"
 #include "tests/support/screen_text.h"
 
@@ -861,6 +862,33 @@ TEST(ChangedRows, NoChangedPixelIsMissed) {
         EXPECT_TRUE(named >> row & 1) << "step " << step << ", row " << row + 1;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace angulon
+
+namespace angulon {
+namespace {
+
+TEST(Pixels, ThePaletteInEachPixelFormatAndOnlyTheMarkedRowsConverted) {
+  Palette palette{};
+  palette[5] = {0x12, 0x34, 0x56};
+  EXPECT_EQ(palettePixels(palette, kArgbPixels)[5], 0xFF123456u);
+  EXPECT_EQ(palettePixels(palette, kRgbaBytePixels)[5], 0xFF563412u);
+  EXPECT_EQ(palettePixels(palette, kArgbPixels)[0], 0xFF000000u);
+
+  // Colour 5 everywhere (bits above the colour ignored); rows 2 and 4 to 5
+  // (bits 1, 3 and 4) converted, the rest of the picture left as it was.
+  Raster raster;
+  raster.fill(0xF5);
+  std::vector<std::uint32_t> pixels(raster.size(), 7);
+  convertRows(raster, palettePixels(palette, kArgbPixels), 0b11010, pixels.data());
+  const auto row_of = [](std::size_t i) { return int(i / kScreenWidth) / kRowHeight; };
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const int row = row_of(i);
+    const bool marked = row == 1 || row == 3 || row == 4;
+    ASSERT_EQ(pixels[i], marked ? 0xFF123456u : 7u) << "pixel " << i << ", text row " << row + 1;
   }
 }
 

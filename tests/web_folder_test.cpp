@@ -44,7 +44,7 @@ TEST(WebProgramFolder, FindsAsAFolderOnDiskIsSearched) {
     std::string parts;
     for (const std::string& p : c.parts) parts += "/" + p;
     SCOPED_TRACE(std::string(c.from) + " " + parts);
-    const ProgramFileSearch found = folder.find(c.from, c.parts);
+    const ProgramFileSearch found = folder.findProgramFile(c.from, c.parts);
     if (*c.found == '\0') {
       EXPECT_EQ(found.fault, ProgramFileFault::kNotFound);
     } else {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/programs.h"
 #include "console/backends/web/web.h"
 #include "console/program.h"
 #include "launcher/launcher.h"
@@ -20,17 +21,17 @@
 namespace angulon {
 namespace {
 
+// The program of each of the package's program files.
 struct WebProgram {
-  std::string_view file_name;
-  std::string_view module_name;
+  const ProgramFileInfo& file;
   void (*run)(Console&);
 };
 
-constexpr WebProgram kPrograms[] = {
-    {"angulon", "ANGULON ", [](Console& c) { Launcher(c).run(); }},
-    {"angulon.agn", "ANGULONM", [](Console& c) { MainMenu(c).run(); }},
-    {"hypsolve.agn", "HYPSOLVE", [](Console& c) { HypSolve(c).run(); }},
-    {"gensolve.agn", "GENSOLVE", [](Console& c) { GenSolve(c).run(); }},
+const WebProgram kPrograms[] = {
+    {kLauncherFile, [](Console& c) { Launcher(c).run(); }},
+    {kMainMenuFile, [](Console& c) { MainMenu(c).run(); }},
+    {kRightSolverFile, [](Console& c) { HypSolve(c).run(); }},
+    {kObliqueSolverFile, [](Console& c) { GenSolve(c).run(); }},
 };
 
 // A text of the page's options (Module.angulonOptions), which it took from
@@ -61,7 +62,7 @@ constexpr std::string_view kProgramFolder = "/angulon";
 
 const WebProgram* programOfFile(const std::filesystem::path& file) {
   for (const WebProgram& p : kPrograms) {
-    if (file == std::filesystem::path(kProgramFolder) / p.file_name) return &p;
+    if (file == std::filesystem::path(kProgramFolder) / p.file.file_name) return &p;
   }
   return nullptr;
 }
@@ -70,19 +71,20 @@ int runPackage() {
   const std::string missing = option("missing");
   std::vector<std::string> files;
   for (const WebProgram& p : kPrograms) {
-    if (p.file_name != missing) files.emplace_back(p.file_name);
+    if (p.file.file_name != missing) files.emplace_back(p.file.file_name);
   }
   const std::filesystem::path folder(kProgramFolder);
-  std::unique_ptr<Platform> platform;
+  const WebProgramFolder programs(folder, files);
+  std::unique_ptr<Display> platform;
   try {
-    platform = createWebPlatform(option("clock"), WebProgramFolder(folder, files));
+    platform = createWebPlatform(option("clock"));
   } catch (const PlatformExit& exit) {
     angulonEnded(exit.status, exit.message.c_str());
     return exit.status;
   }
   // The first program is the launcher, as natively the file that is started.
   const ProgramFileSearch first =
-      platform->findProgramFile(folder, std::vector<std::string>{"angulon"});
+      programs.findProgramFile(folder, std::vector<std::string>{"angulon"});
   std::filesystem::path next = first.file;
   for (;;) {
     const WebProgram* program = programOfFile(next);
@@ -92,7 +94,7 @@ int runPackage() {
       return kStatusCannotStart;
     }
     const ProgramOutcome outcome =
-        runOnPlatform(*platform, program->module_name, folder, program->run);
+        runOnPlatform(*platform, programs, program->file.module_name, folder, program->run);
     if (outcome.next.empty()) {
       angulonEnded(outcome.status, "");
       return outcome.status;

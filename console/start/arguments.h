@@ -10,18 +10,18 @@
 #include <optional>
 #include <string_view>
 
+#include "console/program.h"
+
 namespace angulon {
 
 // The status after an argument that is refused.
-inline constexpr int kStatusBadArgument = 2;
+inline constexpr int kStatusBadArgument = kStatusCannotStart;
 
-// Answers the command line of the program whose 8-character module name is
-// `module_name`: nothing when there are no arguments (the program is to
-// run); otherwise the exit status after the help or version text on `out`,
-// or a one-line message on `err` for anything else. `program_folder` is the
-// folder of the program file (empty when unknown), where the help text
-// finds the installed README.
-std::optional<int> answerArguments(int argc, const char* const* argv, std::string_view module_name,
+// Answers the command line of the program file `file`: nothing when there are no arguments (the
+// program is to run); otherwise the exit status after the help or version text on `out`, or a
+// one-line message on `err` for anything else. `program_folder` is the folder of the program file
+// (empty when unknown), where the help text finds the installed README.
+std::optional<int> answerArguments(int argc, const char* const* argv, const ProgramFileInfo& file,
                                    const std::filesystem::path& program_folder, std::FILE* out,
                                    std::FILE* err);
 

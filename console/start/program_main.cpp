@@ -11,11 +11,11 @@
 
 namespace angulon {
 
-int programMain(int argc, char** argv, std::string_view module_name, const ProgramBody& body) {
+int programMain(int argc, char** argv, const ProgramFileInfo& file, const ProgramBody& body) {
   // Found once, before anything could change the current folder; the help
   // text names the README installed beside it.
   const std::filesystem::path folder = findProgramFolder(argc > 0 ? argv[0] : nullptr);
-  if (const auto status = answerArguments(argc, argv, module_name, folder, stdout, stderr)) {
+  if (const auto status = answerArguments(argc, argv, file, folder, stdout, stderr)) {
     return *status;
   }
   if (folder.empty()) {
@@ -24,16 +24,17 @@ int programMain(int argc, char** argv, std::string_view module_name, const Progr
                  "mounted?), so the package's other files cannot be found\n");
     return kStatusCannotStart;
   }
-  std::unique_ptr<Platform> platform;
+  std::unique_ptr<Display> display;
   try {
-    platform = selectPlatform(folder);
+    display = selectDisplay(folder);
   } catch (const PlatformExit& exit) {
     if (!exit.message.empty()) std::fprintf(stderr, "%s\n", exit.message.c_str());
     return exit.status;
   }
-  const ProgramOutcome outcome = runOnPlatform(*platform, module_name, folder, body);
+  const ProgramStarter& starter = diskProgramStarter();
+  const ProgramOutcome outcome = runOnPlatform(*display, starter, file.module_name, folder, body);
   if (outcome.next.empty()) return outcome.status;
-  platform->execProgram(outcome.next);
+  handOverTo(*display, starter, outcome.next);
   std::fprintf(stderr, "angulon: cannot start %s: %s\n", outcome.next.c_str(),
                std::strerror(errno));
   return kStatusError;

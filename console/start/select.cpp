@@ -13,7 +13,7 @@
 
 namespace angulon {
 
-std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_folder) {
+std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder) {
   const char* setting = std::getenv("ANGULON_DISPLAY");
   const std::string display = setting ? setting : "";
   if (display == "headless") {
@@ -22,8 +22,9 @@ std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_fo
     return HeadlessPlatform::fromStandardInput();
   }
   if (!display.empty() && display != "window" && display != "terminal") {
-    throw PlatformExit{2, "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" +
-                              display + "\""};
+    throw PlatformExit{
+        kStatusCannotStart,
+        "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" + display + "\""};
   }
   // A program of a chain uses the display of its host.
   if (auto handed = handedOverDisplay()) return handed;
@@ -34,7 +35,7 @@ std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_fo
   if ((x11 && *x11) || (wayland && *wayland)) {
     // A display named but not there (a stale DISPLAY in an SSH session,
     // say) with a terminal at hand: the terminal serves.
-    std::unique_ptr<Platform> window;
+    std::unique_ptr<Display> window;
     try {
       window = createWindowPlatform(program_folder);
     } catch (const PlatformExit&) {
@@ -43,7 +44,7 @@ std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_fo
     return hostDisplay(window ? std::move(window) : createTerminalPlatform());
   }
   if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return hostDisplay(createTerminalPlatform());
-  throw PlatformExit{2,
+  throw PlatformExit{kStatusCannotStart,
                      "angulon: no display and no terminal are available. Start it on a desktop "
                      "or in a terminal, or set ANGULON_DISPLAY=headless to drive it with a key "
                      "script on standard input."};

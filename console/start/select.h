@@ -11,6 +11,6 @@ namespace angulon {
 // one that suits the environment. `program_folder` is the absolute folder of
 // the program files, where the window back end's module stands. Throws
 // PlatformExit when none can run.
-std::unique_ptr<Platform> selectPlatform(const std::filesystem::path& program_folder);
+std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder);
 
 }  // namespace angulon

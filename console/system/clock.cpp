@@ -63,11 +63,12 @@ milliseconds startingClock(const std::string& setting, std::string_view setting_
   if (setting.empty()) return clockTimeOf(now);
   const auto start = parseClockSetting(setting);
   if (!start) {
-    throw PlatformExit{2, "angulon: " + std::string(setting_name) +
-                              " must be a real date and time of the form "
-                              "\"YYYY-MM-DD HH:MM:SS.hh\" (year 0000 to 9999, every field with "
-                              "all its digits), such as \"1994-02-03 09:05:07.49\", not \"" +
-                              setting + "\""};
+    throw PlatformExit{kStatusCannotStart,
+                       "angulon: " + std::string(setting_name) +
+                           " must be a real date and time of the form "
+                           "\"YYYY-MM-DD HH:MM:SS.hh\" (year 0000 to 9999, every field with "
+                           "all its digits), such as \"1994-02-03 09:05:07.49\", not \"" +
+                           setting + "\""};
   }
   return *start;
 }

@@ -8,6 +8,7 @@
 #include <sys/auxv.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,22 @@ void closeOnExecAboveStandard() {
 milliseconds steadyNow() {
   return std::chrono::duration_cast<milliseconds>(
       std::chrono::steady_clock::now().time_since_epoch());
+}
+
+SteadyClock::time_point deadlineAfter(std::chrono::milliseconds duration) {
+  const SteadyClock::time_point now = SteadyClock::now();
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::time_point::max() - now);
+  if (duration >= room) return SteadyClock::time_point::max();
+  return now + std::max(duration, std::chrono::milliseconds(0));
+}
+
+int waitTimeoutMs(std::optional<SteadyClock::time_point> deadline) {
+  if (!deadline) return -1;
+  const SteadyClock::time_point now = SteadyClock::now();
+  if (*deadline <= now) return 0;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+  return static_cast<int>(std::min<long long>(left, kLongestWaitMs));
 }
 
 LocalTime localTimeNow() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "console/platform.h"
 
@@ -14,6 +15,18 @@ namespace angulon {
 // Milliseconds of the steady clock, which no change of the system's time
 // moves: the monotonic clock of the window and terminal back ends.
 std::chrono::milliseconds steadyNow();
+
+// The steady clock's deadlines. A deadline after a duration saturates at the
+// clock's end, so that a wait without a practical limit does not wrap round.
+using SteadyClock = std::chrono::steady_clock;
+SteadyClock::time_point deadlineAfter(std::chrono::milliseconds duration);
+
+// The wait until `deadline` as the timeout of poll() (or of SDL's waits):
+// whole milliseconds rounded up, 0 once it has passed, -1 (no limit)
+// without a deadline, and at most kLongestWaitMs, so that it fits an int on
+// every system; a caller waits again until its deadline has passed.
+inline constexpr int kLongestWaitMs = 1 << 30;
+int waitTimeoutMs(std::optional<SteadyClock::time_point> deadline);
 
 // A date and time of day in local time, to the millisecond.
 struct LocalTime {

@@ -212,4 +212,25 @@ ProgramFileSearch searchProgramFile(const fs::path& folder, std::span<const std:
   return {file};
 }
 
+namespace {
+
+class DiskProgramStarter final : public ProgramStarter {
+ public:
+  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
+                                    std::span<const std::string> parts) const override {
+    return searchProgramFile(folder, parts);
+  }
+  void startProgram(const std::filesystem::path& file, const HandOver& hand_over) const override {
+    execProgramFile(file, hand_over.all_descriptors ? Inherited::kAll : Inherited::kStandardOnly,
+                    hand_over.kept_descriptor);
+  }
+};
+
+}  // namespace
+
+const ProgramStarter& diskProgramStarter() {
+  static const DiskProgramStarter starter;
+  return starter;
+}
+
 }  // namespace angulon

@@ -27,7 +27,7 @@ std::filesystem::path findProgramFolder(const char* argument_zero);
 std::filesystem::path programFolderFrom(const std::filesystem::path& self_link,
                                         const char* start_name);
 
-// Platform::findProgramFile. Each part is looked up in the folder reached so
+// ProgramStarter::findProgramFile on disk. Each part is looked up in the folder reached so
 // far: the exact name as written first, without listing the folder, so that
 // a folder that can be searched but not read serves; only without an exact
 // entry does a name that differs in the letter case of a-z count, and of
@@ -45,5 +45,9 @@ std::filesystem::path programFolderFrom(const std::filesystem::path& self_link,
 // or foreign executable that carry an execute bit.
 ProgramFileSearch searchProgramFile(const std::filesystem::path& folder,
                                     std::span<const std::string> parts);
+
+// The starter of program files on disk: searchProgramFile, then the exec of
+// the file in this process's place. Every native display uses it.
+const ProgramStarter& diskProgramStarter();
 
 }  // namespace angulon

@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "console/error.h"
 #include "console/font.h"
+#include "console/system/program_files.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace angulon {
@@ -178,7 +179,7 @@ void run(Input& in) {
   }
 
   auto platform = HeadlessPlatform::fromText(script, "1994-02-03 09:05:07.49");
-  Console console(*platform, "/nonexistent");
+  Console console(*platform, diskProgramStarter(), "/nonexistent");
   console.setGraphicsScreen();
   console.setColour(colour);
   console.locate(row, column);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/system/program_files.h"
+
 namespace angulon::test {
 
 const ColourRaster& ScriptRun::shot(const std::string& name) const {
@@ -22,7 +24,7 @@ ScriptRun runScript(std::string_view module_name, const ProgramBody& body,
   run.platform->setShotHandler([&run](const std::string& name, const Screen& screen) {
     run.shots[name] = rasterOf(screen);
   });
-  run.console = std::make_unique<Console>(*run.platform, program_folder);
+  run.console = std::make_unique<Console>(*run.platform, diskProgramStarter(), program_folder);
   run.outcome = runOnConsole(*run.console, module_name, body);
   return run;
 }

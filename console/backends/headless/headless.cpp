@@ -17,7 +17,6 @@
 #include "console/screen.h"
 #include "console/system/clock.h"
 #include "console/system/posix.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -181,7 +180,7 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::fromText(std::string script,
 }
 
 void HeadlessPlatform::fail(const std::string& what) {
-  throw PlatformExit{2, "angulon: key script: " + what};
+  throw PlatformExit{kStatusCannotStart, "angulon: key script: " + what};
 }
 
 int HeadlessPlatform::nextByte() {
@@ -324,16 +323,10 @@ void HeadlessPlatform::giveBack() {
   if (give_back_) give_back_();
 }
 
-ProgramFileSearch HeadlessPlatform::findProgramFile(const std::filesystem::path& folder,
-                                                    std::span<const std::string> parts) {
-  return searchProgramFile(folder, parts);
-}
-
-void HeadlessPlatform::execProgram(const std::filesystem::path& file) {
+HandOver HeadlessPlatform::prepareHandOver() {
   giveBack();
-  // The virtual clock carries over to the next program.
   ::setenv("ANGULON_CLOCK", clockSetting().c_str(), 1);
-  execProgramFile(file, Inherited::kAll);
+  return {.all_descriptors = true};
 }
 
 }  // namespace angulon

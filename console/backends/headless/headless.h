@@ -23,7 +23,7 @@
 
 namespace angulon {
 
-class HeadlessPlatform : public Platform {
+class HeadlessPlatform : public Display {
  public:
   // A byte of the script, or -1 at its end.
   using ByteSource = std::function<int()>;
@@ -61,9 +61,9 @@ class HeadlessPlatform : public Platform {
   WallClock wallNow() override;
   void sleepFor(std::chrono::milliseconds duration) override { now_ += duration; }
   void restoreTextScreen() override { giveBack(); }
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override;
-  void execProgram(const std::filesystem::path& file) override;
+  // The script's rest and the virtual clock carry over to the next program,
+  // and every descriptor that may be inherited passes.
+  HandOver prepareHandOver() override;
 
   int bells() const { return bells_; }
   // Takes the {Shot NAME} items in place of writing files (for tests).

@@ -61,7 +61,7 @@ bool awaitsAnswer(const HostMessage& request) {
 // the keys that come meanwhile.
 class DisplayHost {
  public:
-  DisplayHost(Platform& display, int socket, int shared_fd, const Raster* shared, std::FILE* record)
+  DisplayHost(Display& display, int socket, int shared_fd, const Raster* shared, std::FILE* record)
       : display_(display),
         socket_(socket),
         shared_fd_(shared_fd),
@@ -84,7 +84,7 @@ class DisplayHost {
   void end(const PlatformExit& exit);
   void endAnswer() { answer({.type = HostMessageType::kEnd, .status = ended_->status}); }
 
-  Platform& display_;
+  Display& display_;
   const int socket_;
   const int shared_fd_;
   const Raster* shared_;
@@ -267,7 +267,7 @@ int chainStatus(pid_t chain) {
 
 }  // namespace
 
-std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display) {
+std::unique_ptr<Display> hostDisplay(std::unique_ptr<Display> display) {
   // The chain is this program file started again, found through the
   // kernel's link to it (and started by its name, so that the process is
   // named after it); without /proc each program keeps its own display.

@@ -21,13 +21,13 @@ namespace angulon {
 // Makes this process the host of `display` and never returns, but for when
 // it cannot host (no link to its own program file, no process to be had):
 // then the display comes back, for the program to use directly.
-std::unique_ptr<Platform> hostDisplay(std::unique_ptr<Platform> display);
+std::unique_ptr<Display> hostDisplay(std::unique_ptr<Display> display);
 
 // The display a host handed to this program (ANGULON_DISPLAY_HOST), once it
 // has been checked to be a host's socket: a Unix packet socket whose other
 // end is this process's parent, of the same user, answering the greeting in
 // this protocol's version. Null when there is none or the check fails (the
 // variable is then removed, so that the program opens its own display).
-std::unique_ptr<Platform> handedOverDisplay();
+std::unique_ptr<Display> handedOverDisplay();
 
 }  // namespace angulon

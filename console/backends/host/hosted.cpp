@@ -19,7 +19,6 @@
 #include "console/backends/host/host_channel.h"
 #include "console/screen.h"
 #include "console/system/posix.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -31,9 +30,9 @@ using Clock = std::chrono::steady_clock;
 // descriptor to be no host's.
 constexpr int kWelcomeTimeoutMs = 5000;
 // A program whose host has gone ends as after an error.
-constexpr int kStatusHostGone = 1;
+constexpr int kStatusHostGone = kStatusError;
 
-class HostedPlatform final : public Platform {
+class HostedPlatform final : public Display {
  public:
   HostedPlatform(int socket, Raster* shared, std::optional<int> ended)
       : socket_(socket), shared_(shared), ended_(ended) {}
@@ -65,11 +64,8 @@ class HostedPlatform final : public Platform {
   // The host keeps the picture until the next program presents its own, and
   // gives the display back itself when the chain ends.
   void restoreTextScreen() override {}
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return searchProgramFile(folder, parts);
-  }
-  void execProgram(const std::filesystem::path& file) override;
+  HandOver prepareHandOver() override;
+  void handOverFailed() override;
 
  private:
   // Sends a request and gives its answer; raises PlatformExit when the
@@ -197,23 +193,23 @@ void HostedPlatform::sleepFor(milliseconds duration) {
   }
 }
 
-void HostedPlatform::execProgram(const std::filesystem::path& file) {
+HandOver HostedPlatform::prepareHandOver() {
   // The next program's first message from the host is to be its welcome.
   flushPresent();
   settlePresent();
   // Nothing but the environment, the standard streams and the display's
   // socket passes to the next program.
-  execProgramFile(file, Inherited::kStandardOnly, socket_);
-  const int error = errno;
+  return {.kept_descriptor = socket_};
+}
+
+void HostedPlatform::handOverFailed() {
   // The message that follows is to be read on the display's text state.
-  if (!ended_) {
-    try {
-      request({.type = HostMessageType::kRelease});
-    } catch (const PlatformExit&) {
-      // Gone already: nothing to give back.
-    }
+  if (ended_) return;
+  try {
+    request({.type = HostMessageType::kRelease});
+  } catch (const PlatformExit&) {
+    // Gone already: nothing to give back.
   }
-  errno = error;
 }
 
 // The descriptor named by the variable, if it is one of a Unix packet
@@ -244,7 +240,7 @@ std::optional<int> hostSocket(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<Platform> handedOverDisplay() {
+std::unique_ptr<Display> handedOverDisplay() {
   const char* setting = std::getenv(kHostVariable);
   if (!setting) return nullptr;
   const auto refuse = [] {

@@ -23,7 +23,6 @@
 #include "console/backends/terminal/terminal_keys.h"
 #include "console/backends/terminal/terminal_render.h"
 #include "console/system/posix.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -205,7 +204,7 @@ std::string environment(const char* name) {
   return value ? value : "";
 }
 
-class TerminalPlatform final : public Platform {
+class TerminalPlatform final : public Display {
  public:
   TerminalPlatform();
   ~TerminalPlatform() override;
@@ -220,11 +219,7 @@ class TerminalPlatform final : public Platform {
   WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { std::this_thread::sleep_for(duration); }
   void restoreTextScreen() override;
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return searchProgramFile(folder, parts);
-  }
-  void execProgram(const std::filesystem::path& file) override;
+  HandOver prepareHandOver() override;
   void wakeOnReadable(int fd) override { wake_fd_ = fd; }
 
  private:
@@ -273,25 +268,26 @@ TerminalPlatform::TerminalPlatform()
     : colours_(colourSupport(environment("COLORTERM"), environment("TERM"))),
       blocks_(blockSet(environment("TERM"))) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    throw PlatformExit{2,
+    throw PlatformExit{kStatusCannotStart,
                        "angulon: the terminal display needs a terminal on standard input and "
                        "output"};
   }
   if (const std::string term = environment("TERM"); !cursorAddressable(term)) {
-    throw PlatformExit{2,
+    throw PlatformExit{kStatusCannotStart,
                        "angulon: the terminal display needs a terminal that can place the "
                        "cursor, which TERM=" +
                            term +
                            " does not say; set TERM to the terminal's name (such as "
                            "xterm-256color), or ANGULON_DISPLAY=headless"};
   }
-  if (g_wake_pipe[0] >= 0) throw PlatformExit{2, "angulon: the terminal is in use already"};
+  if (g_wake_pipe[0] >= 0)
+    throw PlatformExit{kStatusCannotStart, "angulon: the terminal is in use already"};
   termios settings;
   if (::tcgetattr(STDIN_FILENO, &settings) != 0) {
-    throw PlatformExit{2, "angulon: cannot read the terminal's settings"};
+    throw PlatformExit{kStatusCannotStart, "angulon: cannot read the terminal's settings"};
   }
   if (!openWakePipe(g_wake_pipe)) {
-    throw PlatformExit{2, "angulon: cannot set up the terminal display"};
+    throw PlatformExit{kStatusCannotStart, "angulon: cannot set up the terminal display"};
   }
   g_saved_settings = settings;
 
@@ -444,24 +440,20 @@ void TerminalPlatform::present(const Screen& screen) {
 
 std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout) {
   std::optional<Clock::time_point> deadline;
-  if (timeout) deadline = Clock::now() + *timeout;
+  if (timeout) deadline = deadlineAfter(*timeout);
   for (;;) {
     if (auto key = decoder_.next()) return key;
     takeSignalled();
-    const Clock::time_point now = Clock::now();
     // How long poll may sleep: until the deadline, and while an escape
     // sequence is unfinished, until its time is up.
     std::optional<Clock::time_point> wake = deadline;
     const Clock::time_point escape_end = last_byte_ + kEscapeTimeout;
     if (decoder_.holding()) wake = wake ? std::min(*wake, escape_end) : escape_end;
-    int wait_ms = -1;
-    if (wake) {
-      const auto left = std::chrono::ceil<milliseconds>(*wake - now).count();
-      wait_ms = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
-    }
+    const int wait_ms = waitTimeoutMs(wake);
     pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     const int ready = ::poll(fds, wake_fd_ >= 0 ? 3 : 2, wait_ms);
-    if (ready < 0 && errno != EINTR) throw PlatformExit{1, "angulon: cannot read the terminal"};
+    if (ready < 0 && errno != EINTR)
+      throw PlatformExit{kStatusError, "angulon: cannot read the terminal"};
     if (ready > 0 && fds[0].revents != 0) {
       // One byte at a time, so that the keys this program does not take stay
       // in the terminal for the next one; a display host, which reads the
@@ -474,7 +466,7 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
         continue;
       }
       if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        throw PlatformExit{1, "angulon: the terminal has gone away"};
+        throw PlatformExit{kStatusError, "angulon: the terminal has gone away"};
       }
     }
     const Clock::time_point after = Clock::now();
@@ -495,15 +487,15 @@ void TerminalPlatform::restoreTextScreen() {
   restoreTerminal();
 }
 
-void TerminalPlatform::execProgram(const std::filesystem::path& file) {
-  restoreTextScreen();
+HandOver TerminalPlatform::prepareHandOver() {
   // Nothing but the environment and the terminal passes to the next program.
-  execProgramFile(file, Inherited::kStandardOnly);
+  restoreTextScreen();
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<Platform> createTerminalPlatform() {
+std::unique_ptr<Display> createTerminalPlatform() {
   return std::make_unique<TerminalPlatform>();
 }
 

@@ -14,6 +14,6 @@ namespace angulon {
 // while a SIGTSTP from outside stops it; SIGCONT takes the terminal again and
 // draws the whole screen anew.
 // Throws PlatformExit when standard input or output is not a terminal.
-std::unique_ptr<Platform> createTerminalPlatform();
+std::unique_ptr<Display> createTerminalPlatform();
 
 }  // namespace angulon

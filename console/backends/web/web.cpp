@@ -82,12 +82,10 @@ class WebPlatform;
 // The page's one platform, for the page's script to read the screen by.
 WebPlatform* the_platform = nullptr;
 
-class WebPlatform : public Platform {
+class WebPlatform : public Display {
  public:
-  WebPlatform(const std::string& clock, WebProgramFolder programs)
-      : programs_(std::move(programs)),
-        set_clock_(!clock.empty()),
-        clock_(startingClock(clock, "clock=", browserLocalTime())) {
+  explicit WebPlatform(const std::string& clock)
+      : set_clock_(!clock.empty()), clock_(startingClock(clock, "clock=", browserLocalTime())) {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
     the_platform = this;
@@ -109,13 +107,8 @@ class WebPlatform : public Platform {
   WallClock wallNow() override;
   void sleepFor(milliseconds duration) override;
   void restoreTextScreen() override {}
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return programs_.find(folder, parts);
-  }
-  // The module starts the next program itself (web/main.cpp), so no program
-  // file is ever started from here.
-  void execProgram(const std::filesystem::path&) override { errno = ENOSYS; }
+  // The programs of the module share the page: nothing to hand over.
+  HandOver prepareHandOver() override { return {}; }
 
   // The 25 lines of the screen shown, as the clipboard gets them.
   std::string shownText() const { return screenLines(shown_raster_); }
@@ -129,7 +122,6 @@ class WebPlatform : public Platform {
   // limit when negative).
   void suspend(long long ms);
 
-  WebProgramFolder programs_;
   std::deque<Key> keys_;
   bool set_clock_;
   // The set clock, or the browser's local time at the start.
@@ -264,8 +256,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_text() {
   return text.c_str();
 }
 
-std::unique_ptr<Platform> createWebPlatform(const std::string& clock, WebProgramFolder programs) {
-  return std::make_unique<WebPlatform>(clock, std::move(programs));
+std::unique_ptr<Display> createWebPlatform(const std::string& clock) {
+  return std::make_unique<WebPlatform>(clock);
 }
 
 }  // namespace angulon

@@ -37,7 +37,7 @@ namespace angulon {
 // the same dates and times as on the headless back end. The waits still
 // take their real time. Throws PlatformExit (status 2) for a malformed
 // setting.
-// The program files are found in `programs` (web_folder.h).
-std::unique_ptr<Platform> createWebPlatform(const std::string& clock, WebProgramFolder programs);
+// The page's program starter is its program folder (web_folder.h).
+std::unique_ptr<Display> createWebPlatform(const std::string& clock);
 
 }  // namespace angulon

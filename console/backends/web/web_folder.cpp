@@ -1,5 +1,6 @@
 #include "console/backends/web/web_folder.h"
 
+#include <cerrno>
 #include <optional>
 
 #include "console/console.h"
@@ -25,8 +26,8 @@ std::optional<std::string> entryOf(const std::vector<std::string>& names, const 
 WebProgramFolder::WebProgramFolder(fs::path folder, std::vector<std::string> files)
     : folder_(std::move(folder)), files_(std::move(files)) {}
 
-ProgramFileSearch WebProgramFolder::find(const fs::path& from,
-                                         std::span<const std::string> parts) const {
+ProgramFileSearch WebProgramFolder::findProgramFile(const fs::path& from,
+                                                    std::span<const std::string> parts) const {
   const ProgramFileSearch not_found{{}, ProgramFileFault::kNotFound};
   fs::path at = from.lexically_normal();
   bool at_file = false;
@@ -53,6 +54,10 @@ ProgramFileSearch WebProgramFolder::find(const fs::path& from,
   }
   if (!at_file) return not_found;  // a folder is no program file
   return {at, ProgramFileFault::kNone};
+}
+
+void WebProgramFolder::startProgram(const std::filesystem::path&, const HandOver&) const {
+  errno = ENOSYS;
 }
 
 }  // namespace angulon

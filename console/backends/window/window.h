@@ -15,7 +15,7 @@ namespace angulon {
 // loads nothing. Throws PlatformExit when no window can be opened; the
 // module's faults come back through its C calls (window_abi.h) and are
 // raised here.
-std::unique_ptr<Platform> createWindowPlatform(const std::filesystem::path& program_folder);
+std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path& program_folder);
 
 // The module's file name.
 inline constexpr const char* kWindowModule = "angulon-window.so";

@@ -53,8 +53,10 @@ struct AngulonWindowCalls {
   int (*wall_now)(void* window, angulon::WallClock* now, AngulonWindowFault* fault);
   int (*sleep_for)(void* window, long long ms, AngulonWindowFault* fault);
   int (*restore_text_screen)(void* window, AngulonWindowFault* fault);
-  // Returns (0) only when the file could not be started, with errno set.
-  int (*exec_program)(void* window, const char* file, AngulonWindowFault* fault);
+  // Display::prepareHandOver and Display::handOverFailed; the window hands
+  // over nothing but its place, in the environment.
+  int (*prepare_hand_over)(void* window, AngulonWindowFault* fault);
+  int (*hand_over_failed)(void* window, AngulonWindowFault* fault);
   // Key waits also end when `fd` becomes readable (Platform::wakeOnReadable).
   int (*wake_on_readable)(void* window, int fd, AngulonWindowFault* fault);
 };
@@ -64,7 +66,7 @@ struct AngulonWindowCalls {
 namespace angulon {
 
 // Raised with every change of the calls or of what crosses them.
-inline constexpr std::uint32_t kWindowCallsVersion = 3;
+inline constexpr std::uint32_t kWindowCallsVersion = 4;
 
 // The module's one exported symbol: a function giving its calls.
 inline constexpr const char* kWindowCallsSymbol = "angulonWindowCalls";

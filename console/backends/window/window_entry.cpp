@@ -41,8 +41,8 @@ int guarded(AngulonWindowFault* fault, Call call) {
   return -1;
 }
 
-Platform& of(void* window) {
-  return *static_cast<Platform*>(window);
+Display& of(void* window) {
+  return *static_cast<Display*>(window);
 }
 
 std::optional<milliseconds> timeoutOf(long long ms) {
@@ -53,13 +53,13 @@ std::optional<milliseconds> timeoutOf(long long ms) {
 constexpr AngulonWindowCalls kCalls{
     kWindowCallsVersion,
     [](AngulonWindowFault* fault) -> void* {
-      Platform* window = nullptr;
+      Display* window = nullptr;
       guarded(fault, [&] { window = openSdlWindow().release(); });
       return window;
     },
     [](void* window) {
       // The window's destructor calls SDL only, which throws nothing.
-      delete static_cast<Platform*>(window);
+      delete static_cast<Display*>(window);
     },
     [](void* window, const Screen* screen, AngulonWindowFault* fault) {
       return guarded(fault, [&] { of(window).present(*screen); });
@@ -89,8 +89,11 @@ constexpr AngulonWindowCalls kCalls{
     [](void* window, AngulonWindowFault* fault) {
       return guarded(fault, [&] { of(window).restoreTextScreen(); });
     },
-    [](void* window, const char* file, AngulonWindowFault* fault) {
-      return guarded(fault, [&] { of(window).execProgram(file); });
+    [](void* window, AngulonWindowFault* fault) {
+      return guarded(fault, [&] { of(window).prepareHandOver(); });
+    },
+    [](void* window, AngulonWindowFault* fault) {
+      return guarded(fault, [&] { of(window).handOverFailed(); });
     },
     [](void* window, int fd, AngulonWindowFault* fault) {
       return guarded(fault, [&] { of(window).wakeOnReadable(fd); });

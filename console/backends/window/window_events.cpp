@@ -13,7 +13,7 @@ namespace angulon {
 
 using std::chrono::milliseconds;
 
-bool WindowEvents::nextEvent(SDL_Event& event, std::optional<milliseconds> deadline) {
+bool WindowEvents::nextEvent(SDL_Event& event, std::optional<SteadyClock::time_point> deadline) {
   if (redraw_) {
     if (SDL_PollEvent(&event)) return true;
     // Drawn once for the whole burst (an uncovering under X comes as a
@@ -23,21 +23,19 @@ bool WindowEvents::nextEvent(SDL_Event& event, std::optional<milliseconds> deadl
   }
   if (!deadline) {
     if (SDL_WaitEvent(&event)) return true;
-    throw PlatformExit{2, std::string("angulon: the window's events failed: ") + SDL_GetError()};
+    throw PlatformExit{kStatusCannotStart,
+                       std::string("angulon: the window's events failed: ") + SDL_GetError()};
   }
   for (;;) {
-    const milliseconds left = *deadline - steadyNow();
-    if (left <= milliseconds(0)) return SDL_PollEvent(&event) == 1;
-    if (SDL_WaitEventTimeout(
-            &event, static_cast<int>(std::min<milliseconds::rep>(left.count(), 1 << 30)))) {
-      return true;
-    }
+    const int wait_ms = waitTimeoutMs(*deadline);
+    if (wait_ms == 0) return SDL_PollEvent(&event) == 1;
+    if (SDL_WaitEventTimeout(&event, wait_ms)) return true;
   }
 }
 
 std::optional<Key> WindowEvents::waitKey(std::optional<milliseconds> timeout) {
-  std::optional<milliseconds> deadline;
-  if (timeout) deadline = steadyNow() + *timeout;
+  std::optional<SteadyClock::time_point> deadline;
+  if (timeout) deadline = deadlineAfter(*timeout);
   SDL_Event event;
   while (keys_.empty()) {
     if (woke_) {
@@ -54,9 +52,9 @@ std::optional<Key> WindowEvents::waitKey(std::optional<milliseconds> timeout) {
 }
 
 void WindowEvents::sleepFor(milliseconds duration) {
-  const milliseconds deadline = steadyNow() + duration;
+  const SteadyClock::time_point deadline = deadlineAfter(duration);
   SDL_Event event;
-  while (steadyNow() < deadline) {
+  while (SteadyClock::now() < deadline) {
     if (nextEvent(event, deadline)) handle(event);
   }
 }
@@ -71,11 +69,11 @@ void WindowEvents::discardPendingKeys() {
 void WindowEvents::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      throw PlatformExit{0, ""};
+      throw PlatformExit{kStatusOk, ""};
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          throw PlatformExit{0, ""};
+          throw PlatformExit{kStatusOk, ""};
         // Two events say that what the window showed is gone: an exposure
         // (under X without a compositor, a window uncovered, mapped again
         // after being minimised, or made larger has lost what it showed

@@ -11,6 +11,7 @@
 
 #include "console/backends/window/window_wake.h"
 #include "console/keys.h"
+#include "console/system/posix.h"
 
 union SDL_Event;
 struct SDL_KeyboardEvent;
@@ -57,7 +58,7 @@ class WindowEvents {
   // false when the time ran out. The events that have come are taken
   // first; once none is left, the window is drawn again if they asked for
   // it, before the wait.
-  bool nextEvent(SDL_Event& event, std::optional<std::chrono::milliseconds> deadline);
+  bool nextEvent(SDL_Event& event, std::optional<SteadyClock::time_point> deadline);
   void handle(const SDL_Event& event);
   void onKeyDown(const SDL_KeyboardEvent& event);
   void onText(const char* text);

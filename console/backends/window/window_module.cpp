@@ -7,7 +7,6 @@
 
 #include "console/backends/window/window.h"
 #include "console/backends/window/window_abi.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -22,12 +21,12 @@ void check(int result, AngulonWindowFault& fault) {
   std::free(taken.message);
   if (taken.kind == AngulonWindowFault::kInputExhausted) throw InputExhausted{};
   if (taken.kind == AngulonWindowFault::kPlatformExit) throw PlatformExit{taken.status, message};
-  throw PlatformExit{2, "angulon: the window back end failed"};
+  throw PlatformExit{kStatusCannotStart, "angulon: the window back end failed"};
 }
 
 // The window back end as the program sees it: every call goes through the
 // module's C functions.
-class ModuleWindowPlatform : public Platform {
+class ModuleWindowPlatform : public Display {
  public:
   ModuleWindowPlatform(const AngulonWindowCalls& calls, void* window)
       : calls_(calls), window_(window) {}
@@ -63,17 +62,11 @@ class ModuleWindowPlatform : public Platform {
     check(calls_.sleep_for(window_, duration.count(), &fault_), fault_);
   }
   void restoreTextScreen() override { check(calls_.restore_text_screen(window_, &fault_), fault_); }
-  // Looked up on this side: the module has no part in it.
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return searchProgramFile(folder, parts);
+  HandOver prepareHandOver() override {
+    check(calls_.prepare_hand_over(window_, &fault_), fault_);
+    return {};
   }
-  void execProgram(const std::filesystem::path& file) override {
-    const int result = calls_.exec_program(window_, file.c_str(), &fault_);
-    const int error = errno;
-    check(result, fault_);
-    errno = error;
-  }
+  void handOverFailed() override { check(calls_.hand_over_failed(window_, &fault_), fault_); }
   void wakeOnReadable(int fd) override {
     check(calls_.wake_on_readable(window_, fd, &fault_), fault_);
   }
@@ -86,18 +79,20 @@ class ModuleWindowPlatform : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> createWindowPlatform(const std::filesystem::path& program_folder) {
+std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path& program_folder) {
   // A name without a folder would send dlopen through the library search
   // path, where an empty entry means the current folder.
   if (!program_folder.is_absolute()) {
-    throw PlatformExit{2, "angulon: cannot load the window back end: the program folder \"" +
-                              program_folder.string() + "\" is not an absolute folder"};
+    throw PlatformExit{kStatusCannotStart,
+                       "angulon: cannot load the window back end: the program folder \"" +
+                           program_folder.string() + "\" is not an absolute folder"};
   }
   const std::filesystem::path module = program_folder / kWindowModule;
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
-    throw PlatformExit{2, std::string("angulon: cannot load the window back end: ") + ::dlerror() +
-                              ". Set ANGULON_DISPLAY=terminal or ANGULON_DISPLAY=headless."};
+    throw PlatformExit{kStatusCannotStart,
+                       std::string("angulon: cannot load the window back end: ") + ::dlerror() +
+                           ". Set ANGULON_DISPLAY=terminal or ANGULON_DISPLAY=headless."};
   }
   const auto entry = reinterpret_cast<WindowCallsEntry>(::dlsym(handle, kWindowCallsSymbol));
   const AngulonWindowCalls* calls = entry ? entry() : nullptr;

@@ -2,8 +2,9 @@
 
 namespace angulon {
 
-std::unique_ptr<Platform> createWindowPlatform(const std::filesystem::path&) {
-  throw PlatformExit{2, "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
+std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path&) {
+  throw PlatformExit{kStatusCannotStart,
+                     "angulon: this build has no window back end; set ANGULON_DISPLAY=headless"};
 }
 
 }  // namespace angulon

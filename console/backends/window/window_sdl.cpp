@@ -59,7 +59,6 @@
 #include "console/cells.h"
 #include "console/screen.h"
 #include "console/system/posix.h"
-#include "console/system/program_files.h"
 
 namespace angulon {
 namespace {
@@ -165,7 +164,7 @@ void leaveOutUnreachableWayland() {
              "drive it with a key script on standard input."};
 }
 
-class WindowPlatform : public Platform, WindowActions {
+class WindowPlatform : public Display, WindowActions {
  public:
   WindowPlatform();
   WindowPlatform(const WindowPlatform&) = delete;
@@ -183,14 +182,8 @@ class WindowPlatform : public Platform, WindowActions {
   WallClock wallNow() override { return wallClockNow(); }
   void sleepFor(milliseconds duration) override { events_.sleepFor(duration); }
   void restoreTextScreen() override;
-  // The module's calls do not reach this: the program's side looks program
-  // files up itself (window_module.cpp). The window answers as every back
-  // end does all the same.
-  ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
-                                    std::span<const std::string> parts) override {
-    return searchProgramFile(folder, parts);
-  }
-  void execProgram(const std::filesystem::path& file) override;
+  HandOver prepareHandOver() override;
+  void handOverFailed() override { ::unsetenv(kWindowVariable); }
   void wakeOnReadable(int fd) override { events_.wakeOnReadable(fd); }
 
  private:
@@ -319,7 +312,8 @@ bool WindowPlatform::createTexture() {
 
 void WindowPlatform::remakeTextures() {
   if (!createTexture()) {
-    throw PlatformExit{2, std::string("angulon: the window cannot be drawn: ") + SDL_GetError()};
+    throw PlatformExit{kStatusCannotStart,
+                       std::string("angulon: the window cannot be drawn: ") + SDL_GetError()};
   }
   upload(kAllTextRows);
   redraw();
@@ -390,11 +384,7 @@ void WindowPlatform::redraw() {
 void WindowPlatform::present(const Screen& screen) {
   if (&screen == shown_screen_ && screen.generation() == shown_generation_) return;
   untitle();
-  std::array<std::uint32_t, 16> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const Rgb c = screen.palette()[i];
-    colours[i] = 0xFF000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
-  }
+  const std::array<std::uint32_t, 16> colours = palettePixels(screen.palette(), kArgbPixels);
   // A later picture of the screen shown, in the same colours, needs only
   // the rows that changed; anything else is drawn whole.
   const bool later = pictured_ && &screen == shown_screen_ &&
@@ -406,10 +396,10 @@ void WindowPlatform::present(const Screen& screen) {
   // Nothing in sight changed (a drawing wholly off the screen).
   if (rows == 0) return;
   const Raster& raster = screen.raster();
+  convertRows(raster, colours, rows, frame_.data());
   forEachRowRun(rows, [&](int first, int count) {
     const std::size_t begin = std::size_t(first) * kRowHeight * kScreenWidth;
     const std::size_t end = begin + std::size_t(count) * kRowHeight * kScreenWidth;
-    for (std::size_t i = begin; i < end; ++i) frame_[i] = colours[raster[i] & 15];
     std::copy(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin);
   });
   upload(rows);
@@ -475,7 +465,7 @@ void WindowPlatform::restoreTextScreen() {
   shown_screen_ = nullptr;
 }
 
-void WindowPlatform::execProgram(const std::filesystem::path& file) {
+HandOver WindowPlatform::prepareHandOver() {
   WindowPlace place = fullScreen() ? windowed_ : currentPlace();
   place.full_screen = fullScreen();
   ::setenv(kWindowVariable, windowSetting(place).c_str(), 1);
@@ -483,15 +473,12 @@ void WindowPlatform::execProgram(const std::filesystem::path& file) {
   // the next program's window takes this one's place. Should the file not
   // start, the window stays as it is, and is torn down once when the
   // program ends.
-  execProgramFile(file, Inherited::kStandardOnly);
-  const int error = errno;
-  ::unsetenv(kWindowVariable);
-  errno = error;
+  return {};
 }
 
 }  // namespace
 
-std::unique_ptr<Platform> openSdlWindow() {
+std::unique_ptr<Display> openSdlWindow() {
   return std::make_unique<WindowPlatform>();
 }
 

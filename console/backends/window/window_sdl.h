@@ -10,6 +10,6 @@
 namespace angulon {
 
 // Opens the window; throws PlatformExit (status 2) when none can be had.
-std::unique_ptr<Platform> openSdlWindow();
+std::unique_ptr<Display> openSdlWindow();
 
 }  // namespace angulon

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/pixels.h"
 #include "console/screen.h"
 
 namespace angulon {
@@ -125,27 +126,6 @@ inline Borders bordersAround(const ViewRect& p, int width, int height) {
   add(0, p.y, p.x, p.height);
   add(p.x + p.width, p.y, width - p.x - p.width, p.height);
   return borders;
-}
-
-// The pixel lines of one text row.
-inline constexpr int kRowHeight = kScreenHeight / kTextRows;
-
-// Calls f(first, count) for each run of consecutive rows in the mask, top to
-// bottom, with `first` 0 for row 1: the bands that one copy each can take.
-template <typename F>
-void forEachRowRun(std::uint32_t rows, F f) {
-  rows &= kAllTextRows;
-  int row = 0;
-  while (rows >> row != 0) {
-    if ((rows >> row & 1) == 0) {
-      ++row;
-      continue;
-    }
-    int end = row + 1;
-    while (rows >> end & 1) ++end;
-    f(row, end - row);
-    row = end;
-  }
 }
 
 // The band of `count` text rows from row `first` + 1 in the raster, and the
