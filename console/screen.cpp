@@ -272,9 +272,10 @@ void Screen::setCursor(int row, int column, SourcePlace where) {
   column_ = column;
 }
 
-bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows) {
+bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows,
+                         const std::optional<CellMark>& mark) {
   constexpr std::size_t kBand = std::size_t{kGlyphHeight} * kScreenWidth;
-  if (rows == 0 && palette == palette_) return false;
+  if (rows == 0 && palette == palette_ && mark == mark_) return false;
   for (int row = 0; row < kTextRows; ++row) {
     if ((rows >> row & 1) == 0) continue;
     std::memcpy(&raster_[row * kBand], &raster[row * kBand], kBand);
@@ -282,11 +283,13 @@ bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint
   }
   if (palette != palette_) changed();
   palette_ = palette;
+  mark_ = mark;
   return true;
 }
 
 void Screen::changed(int top, int bottom) {
   ++generation_;
+  mark_.reset();
   top = std::max(top, 0);
   bottom = std::min(bottom, kScreenHeight - 1);
   for (int row = top / kGlyphHeight; top <= bottom && row <= bottom / kGlyphHeight; ++row) {
@@ -339,6 +342,12 @@ void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourceP
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
   changedRow(row - 1);
+}
+
+void Screen::toggleMark(const CellMark& mark, SourcePlace where) {
+  const bool standing = mark_ == mark;
+  xorCell(mark.row, mark.column, mark.code, mark.colour, where);
+  if (!standing) mark_ = mark;
 }
 
 void Screen::scrollWholeScreen() {

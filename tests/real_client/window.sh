@@ -345,6 +345,9 @@ clipboard=$(timeout 5 xclip -o -selection clipboard 2>&1)
 [[ $clipboard == *"Perform More RIGHT Triangle Calculations (Y/N)?"* &&
   $clipboard == *"Side c Equals  5"* ]] ||
   fail "after the hand-over the clipboard holds: $clipboard"
+# The line input's cursor, standing after "(Y/N)? " when PrintScreen was
+# pressed, is not copied.
+[[ $clipboard != *█* ]] || fail "the clipboard holds the cursor's block: $clipboard"
 mark=$(xprop -id "$(find_window)" _ANGULON_TEST_MARK 2>&1)
 [[ $mark == *'"kept"'* ]] || fail "the window after the hand-overs is another one: $mark"
 echo "$name: one window, of class angulon with its icon, kept the mark and the clipboard"

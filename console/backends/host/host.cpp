@@ -211,7 +211,8 @@ void DisplayHost::serve(const HostMessage& request) {
       if (ended_) return endAnswer();
       // The same picture again (a hand-over's first screen is often the
       // last one) is not presented anew.
-      if (screen_.takePicture(*shared_, request.palette, request.rows) || !presented_) {
+      if (screen_.takePicture(*shared_, request.palette, request.rows, request.mark) ||
+          !presented_) {
         presented_ = true;
         try {
           display_.present(screen_);

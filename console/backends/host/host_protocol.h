@@ -14,6 +14,8 @@
 //   kPresent    generation u64,              kDone, or the answer to then
 //               palette 16 x (r, g, b),
 //               changed text rows u32,
+//               mark row u8 (0: none),
+//               column u8, code u8, colour u8,
 //               then u8, timeout ms i64
 //   kWaitKey    timeout ms i64 (-1: none)    kKey kind u8, code u8 / kNoKey
 //   kArrivedKey                              kKey / kNoKey
@@ -32,7 +34,9 @@
 // host's picture
 // throughout: a program writes only the bands of the text rows that changed
 // (14 pixel lines each) and names them in the mask, bit r for row r + 1, so
-// that neither side reads or copies the rest. kRelease asks the host to give the display
+// that neither side reads or copies the rest. The mark is the cell mark
+// standing in the picture (the line input's cursor), which the host's text
+// of the screen leaves out. kRelease asks the host to give the display
 // back to its text state at once (a message for standard error follows).
 // kEnd says that the display has ended (the window was closed, the terminal
 // went away) with the status the program is to end with; every request
@@ -50,7 +54,7 @@
 namespace angulon {
 
 // Raised with every change of the messages or of what they mean.
-inline constexpr std::uint16_t kHostProtocolVersion = 2;
+inline constexpr std::uint16_t kHostProtocolVersion = 3;
 inline constexpr std::uint32_t kHostProtocolMagic = 0x48474E41;  // "ANGH"
 
 // The environment variable naming the socket's descriptor a program of the
@@ -79,6 +83,7 @@ struct HostMessage {
   std::uint64_t generation = 0;                  // kPresent
   Palette palette{};                             // kPresent
   std::uint32_t rows = 0;                        // kPresent: below 1 << 25
+  std::optional<CellMark> mark = std::nullopt;   // kPresent: on the grid
   // kPresent: kWaitKey, kArrivedKey or kDone (nothing follows).
   HostMessageType then = HostMessageType::kDone;
   std::int64_t timeout_ms = -1;       // kWaitKey, kPresent
@@ -87,7 +92,7 @@ struct HostMessage {
 };
 
 // The largest packet of the protocol.
-inline constexpr std::size_t kHostMessageMaxSize = 1 + 8 + 16 * 3 + 4 + 1 + 8;
+inline constexpr std::size_t kHostMessageMaxSize = 1 + 8 + 16 * 3 + 4 + 4 + 1 + 8;
 
 std::vector<std::uint8_t> encodeHostMessage(const HostMessage& message);
 

@@ -231,6 +231,8 @@ class WindowPlatform : public Display, WindowActions {
   // A band of the whole-number picture on its way to its texture.
   std::vector<std::uint32_t> scale_work_;
   Raster shown_raster_{};
+  // The mark standing in the picture shown, which its copied text leaves out.
+  std::optional<CellMark> shown_mark_;
   const Screen* shown_screen_ = nullptr;
   std::uint64_t shown_generation_ = 0;
   std::array<std::uint32_t, 16> shown_colours_{};
@@ -393,6 +395,7 @@ void WindowPlatform::present(const Screen& screen) {
   shown_screen_ = &screen;
   shown_generation_ = screen.generation();
   shown_colours_ = colours;
+  shown_mark_ = screen.mark();
   // Nothing in sight changed (a drawing wholly off the screen).
   if (rows == 0) return;
   const Raster& raster = screen.raster();
@@ -421,7 +424,7 @@ void WindowPlatform::saveScreen() {
   const ShotOutcome outcome = saveShot(folders, wallClockNow(), frame_, shape);
   SDL_SetWindowTitle(window_.get(), shotTitle(outcome).c_str());
   titled_ = true;
-  SDL_SetClipboardText(screenLines(shown_raster_).c_str());
+  SDL_SetClipboardText(screenLines(shown_raster_, U' ', shown_mark_).c_str());
 }
 
 void WindowPlatform::untitle() {
@@ -459,6 +462,7 @@ void WindowPlatform::toggleFullScreen() {
 void WindowPlatform::restoreTextScreen() {
   std::fill(frame_.begin(), frame_.end(), 0xFF000000u);
   shown_raster_.fill(0);
+  shown_mark_.reset();
   upload(kAllTextRows);
   pictured_ = true;
   redraw();
