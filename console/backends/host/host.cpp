@@ -81,6 +81,11 @@ class DisplayHost {
   void takeKey(std::optional<milliseconds> timeout);
   // Keeps every key that has arrived at the display.
   void takeArrivedKeys();
+  // Whether a key has come that the program has not taken yet: one kept,
+  // or else one that has arrived at the display, which is then kept.
+  bool keyWaiting();
+  // Presents the picture of screen_ on the display.
+  void show();
   void end(const PlatformExit& exit);
   void endAnswer() { answer({.type = HostMessageType::kEnd, .status = ended_->status}); }
 
@@ -90,6 +95,8 @@ class DisplayHost {
   const Raster* shared_;
   Screen screen_;
   bool presented_ = false;
+  // Whether screen_ holds a picture the display has not shown.
+  bool unshown_ = false;
   std::deque<Key> keys_;
   // A key request being waited on, and its deadline (none: without limit).
   bool waiting_ = false;
@@ -157,6 +164,13 @@ void DisplayHost::run() {
       look_at_socket = true;
       continue;
     }
+    if (unshown_ && keys_.empty()) {
+      // Once the keys have run out, the program's latest picture is shown
+      // before the display is waited on.
+      if (!keyWaiting() && !ended_) show();
+      look_at_socket = true;
+      continue;
+    }
     takeKey(timeout);
     look_at_socket = true;
   }
@@ -178,6 +192,21 @@ void DisplayHost::takeKey(std::optional<milliseconds> timeout) {
     end(exit);
   } catch (const InputExhausted&) {
     end(PlatformExit{kStatusInputExhausted, ""});
+  }
+}
+
+bool DisplayHost::keyWaiting() {
+  if (keys_.empty()) takeKey(milliseconds(0));
+  return !keys_.empty();
+}
+
+void DisplayHost::show() {
+  presented_ = true;
+  unshown_ = false;
+  try {
+    display_.present(screen_);
+  } catch (const PlatformExit& exit) {
+    end(exit);
   }
 }
 
@@ -213,14 +242,16 @@ void DisplayHost::serve(const HostMessage& request) {
       // last one) is not presented anew.
       if (screen_.takePicture(*shared_, request.palette, request.rows, request.mark) ||
           !presented_) {
-        presented_ = true;
-        try {
-          display_.present(screen_);
-        } catch (const PlatformExit& exit) {
-          end(exit);
-          return endAnswer();
-        }
+        unshown_ = true;
       }
+      // A picture the program looks for a key after, with a key there
+      // already (a paste, keys typed ahead), is not shown: the program
+      // draws the next one at once. Its latest is shown once the keys have
+      // run out (run).
+      if (unshown_ && (request.then == HostMessageType::kDone || !keyWaiting()) && !ended_) {
+        show();
+      }
+      if (ended_) return endAnswer();
       if (request.then == HostMessageType::kDone) return answer({.type = HostMessageType::kDone});
       // The key request that came with the picture.
       return serve({.type = request.then, .timeout_ms = request.timeout_ms});
