@@ -320,15 +320,20 @@ std::uint8_t* Screen::cellPixels(int row, int column, int colour, const SourcePl
   return &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
 }
 
-void Screen::paintCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
+inline void Screen::paintGlyph(int row, int column, std::uint8_t code, int colour) {
   const std::uint8_t* bits = glyph(code);
-  std::uint8_t* cell = cellPixels(row, column, colour, where);
+  std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
   const std::uint64_t ink = everyByte(static_cast<std::uint8_t>(colour));
   for (int y = 0; y < 14; ++y) {
     const std::uint64_t pixels = kRowMasks[bits[y]] & ink;
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
   changedRow(row - 1);
+}
+
+void Screen::paintCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
+  cellPixels(row, column, colour, where);
+  paintGlyph(row, column, code, colour);
 }
 
 void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
@@ -358,7 +363,9 @@ void Screen::scrollWholeScreen() {
 
 void Screen::paintCharacter(std::uint8_t code) {
   if (column_ >= kPendingWrapColumn) newLine();
-  paintCell(row_, column_, code, colour_);
+  // The cursor stands on the grid here and the text colour is one of the
+  // sixteen: nothing to check.
+  paintGlyph(row_, column_, code, colour_);
   ++column_;
 }
 

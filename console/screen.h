@@ -154,6 +154,8 @@ class Screen {
 
  private:
   void paintCharacter(std::uint8_t code);
+  // Paints a cell of the grid in a colour 0-15, unchecked.
+  void paintGlyph(int row, int column, std::uint8_t code, int colour);
   // The first pixel of a cell on the grid, after the cell and colour are
   // checked.
   std::uint8_t* cellPixels(int row, int column, int colour, const SourcePlace& where);
