@@ -326,7 +326,9 @@ echo "$name: the terminal is given back as it was when the program is killed"
 
 # A third run where DISPLAY names no X server and XDG_RUNTIME_DIR is not set,
 # as in many SSH logins: the package falls back to the terminal, and nothing
-# reaches standard error on the way.
+# reaches standard error on the way. (In a sanitizer build the display's
+# libraries that the window's attempt loaded leave allocations LeakSanitizer
+# cannot name, as in the window's test: leaks are not looked for here.)
 dead_display=""
 for ((n = 900 + $$ % 50; n < 1000; n++)); do
   if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
@@ -339,7 +341,8 @@ done
   echo '#!/usr/bin/env bash'
   printf 'cd %q || exit 1\n' "$work"
   printf 'env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u ANGULON_DISPLAY '
-  printf -- '-u SDL_VIDEODRIVER DISPLAY=%q %q 2>fallback.stderr\n' "$dead_display" "$bin/angulon"
+  printf -- '-u SDL_VIDEODRIVER DISPLAY=%q ASAN_OPTIONS=%q %q 2>fallback.stderr\n' "$dead_display" \
+    "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$bin/angulon"
   echo 'echo $? >fallback.status.new'
   echo 'mv fallback.status.new fallback.status'
   echo 'exec sleep 600'
