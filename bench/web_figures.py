@@ -21,29 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import angulon_page as page  # noqa: E402
-
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def process_tree_ticks(root_pid):
-    """The CPU ticks (user and system) of each descendant of a process."""
-    children = {}
-    for name in os.listdir("/proc"):
-        if not name.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % name) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append((int(name), fields))
-    ticks, todo = {}, [root_pid]
-    while todo:
-        pid = todo.pop()
-        for child, fields in children.get(pid, []):
-            ticks[child] = int(fields[11]) + int(fields[12])
-            todo.append(child)
-    return ticks
+from procfs import TICKS, process_tree_ticks  # noqa: E402
 
 
 def cpu_percent(root_pid, seconds):

@@ -32,6 +32,8 @@ Settings:
                    shape of the screen the picture was made for)
   ANGULON_CLOCK    headless: the start of the virtual clock,
                    "YYYY-MM-DD HH:MM:SS.hh" local time (default: now)
+  ANGULON_RECORD   a file the display host writes every key of the run to,
+                   as a key script that replays the run headless
   ANGULON_WINDOW   set by a program for the next one (the window's place);
                    not meant to be set by hand
 
@@ -52,8 +54,8 @@ that opens, a malformed key script), 3 when a key script is used up where a
 key is awaited, 130 after a break.
 
 Options:
-  --help     this text
-  --version  the version
+  -h, --help  this text
+  --version   the version
 )";
 ;
 

@@ -4,7 +4,9 @@
 # runs the installed angulon (--version and a key script through all four
 # program files), removes it again and checks that nothing of it is left.
 # Lintian, where installed, must find no errors and no warnings; its
-# informational findings are shown.
+# informational findings are shown. Everything is made in a folder of the
+# test's own: cpack stages from the build without building in it or writing
+# to it, so the test runs beside the others.
 #
 #   test-package.sh BUILD_DIR        (exit 77: dpkg tools missing)
 set -euo pipefail
@@ -17,7 +19,15 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
 
 echo "package test: cpack -G DEB"
-(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack failed"; }
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+# Its staging is not an install of the build, which would build there first
+# and write the build's install_manifest.txt (another test may install from
+# the build meanwhile): only the staging script runs.
+! grep -q "Run preinstall target" "$work/cpack.log" || fail "cpack built in the build folder"
+! grep -q "Install project: " "$work/cpack.log" ||
+  fail "cpack installed the build (writing its install_manifest.txt)"
+grep -q "Install script: .*/cpack_stage.cmake" "$work/cpack.log" || fail "cpack did not stage the package"
 debs=("$work"/out/*.deb)
 ((${#debs[@]} == 1)) || fail "expected one .deb, found ${#debs[@]}"
 deb=${debs[0]}
@@ -30,6 +40,7 @@ expected=(
   /usr/share/metainfo/io.github.angulon.angulon.metainfo.xml
   /usr/share/man/man1/angulon.1.gz /usr/share/doc/angulon/copyright
   /usr/share/doc/angulon/changelog.gz /usr/share/doc/angulon/README.md
+  /usr/share/doc/angulon/docs/result-screen.png /usr/share/lintian/overrides/angulon
 )
 for size in 16 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/angulon.png")

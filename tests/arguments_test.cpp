@@ -1,4 +1,4 @@
-// The program files' command line: --help and --version answered on
+// The program files' command line: --help (-h) and --version answered on
 // standard output without a display, anything else refused with one line.
 // The programs run with no display in the environment, so that one that
 // tried to open a display would say so on standard error instead.
@@ -54,12 +54,17 @@ TEST_P(ArgumentsTest, HelpOnStandardOutput) {
   const std::string program = GetParam();
   const Answer answer = runWith(program, "--help");
   EXPECT_EQ(answer.status, 0);
-  EXPECT_EQ(firstLine(answer.output), "Usage: " + program + " [--help | --version]");
+  EXPECT_EQ(firstLine(answer.output), "Usage: " + program + " [-h | --help | --version]");
   EXPECT_EQ(answer.errors, "");
-  for (const char* named : {"ANGULON_DISPLAY", "ANGULON_ASPECT", "ANGULON_CLOCK", "window",
-                            "terminal", "headless", "Esc", kVersion.c_str(), "README"}) {
+  for (const char* named : {"ANGULON_DISPLAY", "ANGULON_ASPECT", "ANGULON_CLOCK", "ANGULON_RECORD",
+                            "window", "terminal", "headless", "Esc", kVersion.c_str(), "README"}) {
     EXPECT_NE(answer.output.find(named), std::string::npos) << named;
   }
+  // -h is the short form of --help: the same text and status.
+  const Answer short_form = runWith(program, "-h");
+  EXPECT_EQ(short_form.status, 0);
+  EXPECT_EQ(short_form.output, answer.output);
+  EXPECT_EQ(short_form.errors, "");
 }
 
 TEST_P(ArgumentsTest, AnythingElseIsRefusedWithOneLine) {
@@ -68,12 +73,14 @@ TEST_P(ArgumentsTest, AnythingElseIsRefusedWithOneLine) {
     const char* arguments;
     std::string message;
   } kCases[] = {
-      {"-h", "unknown argument '-h'"},
+      {"-H", "unknown argument '-H'"},
+      {"-help", "unknown argument '-help'"},
       {"--Help", "unknown argument '--Help'"},
       {"--version=1", "unknown argument '--version=1'"},
       {"''", "unknown argument ''"},
       {"hypsolve.agn", "unknown argument 'hypsolve.agn'"},
       {"--help --version", "too many arguments"},
+      {"-h -h", "too many arguments"},
       {"--version x", "too many arguments"},
   };
   for (const auto& c : kCases) {
@@ -81,7 +88,7 @@ TEST_P(ArgumentsTest, AnythingElseIsRefusedWithOneLine) {
     EXPECT_EQ(answer.status, 2) << c.arguments;
     EXPECT_EQ(answer.output, "") << c.arguments;
     EXPECT_EQ(answer.errors,
-              program + ": " + c.message + " (the only arguments are --help and --version)\n")
+              program + ": " + c.message + " (the only arguments are -h, --help and --version)\n")
         << c.arguments;
   }
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,7 @@ class Drawing {
   Screen screen_;
 };
 
-// A text of a screen; a null text is a notice of the package's own, which
-// must begin at the place in the colour.
+// A text of a screen.
 struct Text {
   int row, column, colour;
   const char* text;
@@ -53,20 +53,8 @@ void expectScreen(const ColourRaster& shown, const Drawing& drawing,
   std::vector<std::pair<int, std::pair<int, int>>> spans;  // row, first and last column
   for (const Text& t : texts) {
     SCOPED_TRACE("text at " + std::to_string(t.row) + "," + std::to_string(t.column));
-    int last = t.column;
-    if (t.text) {
-      EXPECT_EQ(test::checkText(shown, t.row, t.column, t.text, t.colour), "");
-      last = t.column + static_cast<int>(std::string_view(t.text).size()) - 1;
-    } else {
-      const test::Cell first = test::cellAt(shown, t.row, t.column);
-      EXPECT_NE(first.code, ' ');
-      EXPECT_EQ(first.colour, t.colour);
-      for (int c = t.column; c <= kTextColumns; ++c) {
-        if (test::cellAt(shown, t.row, c).colour == t.colour) last = c;
-      }
-      const std::string notice = test::textAt(shown, t.row, t.column, last - t.column + 1);
-      EXPECT_EQ(test::checkText(shown, t.row, t.column, notice, t.colour), "");
-    }
+    EXPECT_EQ(test::checkText(shown, t.row, t.column, t.text, t.colour), "");
+    const int last = t.column + static_cast<int>(std::string_view(t.text).size()) - 1;
     spans.push_back({t.row, {t.column, last}});
   }
   auto in_text = [&spans](int x, int y) {
@@ -182,9 +170,9 @@ TEST(Launcher, WelcomeScreen) {
                {{11, 36, 14, "Welcome To"},
                 {13, 31, 13, "ANGULON Version 2.5!"},
                 {14, 31, 7, "Trigonometry Program"},
-                {16, 36, 10, nullptr},
-                {17, 29, 11, nullptr},
-                {19, 22, 7, nullptr},
+                {16, 36, 10, "Written by"},
+                {17, 29, 11, "The ANGULON Authors"},
+                {19, 22, 7, "Modern C++ Edition, free to share"},
                 {22, 28, 15, "Press ANY Key to Continue!"}});
   // A few pixels as the table gives them: the apexes, and the first step of
   // line 1, which the quarter-pixel rule takes diagonally.
@@ -225,8 +213,7 @@ void expectMainMenu(const ColourRaster& shown) {
   d.line(500, 151, 390, 40, 7);
   d.line(390, 40, 350, 151, 7);
   expectScreen(shown, d,
-               {{2, 9, 13, " ANGULON v2.5 Trigonometry Program "},
-                {2, 44, 13, nullptr},
+               {{2, 9, 13, " ANGULON v2.5 Trigonometry Program (C) The ANGULON Authors"},
                 {3, 35, 15, "MAIN  MENU"},
                 {4, 13, 15, "DATE"},
                 {5, 10, 14, "02-03-1994"},
@@ -274,7 +261,7 @@ TEST(MainMenu, FarewellScreen) {
   d.box(205, 130, 427, 215, 15);
   d.box(210, 135, 422, 210, 12);
   expectScreen(run.shot("farewell"), d,
-               {{12, 28, 13, "THANKS for using ANGULON!"}, {14, 30, 10, nullptr}});
+               {{12, 28, 13, "THANKS for using ANGULON!"}, {14, 30, 10, "The ANGULON Authors"}});
 }
 
 TEST(MainMenu, WaysToTheEnd) {

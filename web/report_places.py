@@ -69,6 +69,15 @@ def skip_space_back(text, i):
     return i
 
 
+def ends_number(text, i):
+    """Whether the word that ends just before `i` is a number (`1` in `1.5`),
+    not a name (`s1` in `s1.locate`): a number begins with a digit."""
+    j = i - 1
+    while j >= 0 and (text[j].isalnum() or text[j] == "_"):
+        j -= 1
+    return j + 1 < i and text[j + 1].isdigit()
+
+
 def expression_start(text, at):
     """Where the postfix expression that ends with the name at `at` begins:
     back over `.`, `->` and `::` and the operands before them (names, calls,
@@ -78,7 +87,7 @@ def expression_start(text, at):
         i = skip_space_back(text, start - 1)
         if i >= 1 and text[i - 1:i + 1] in ("->", "::"):
             i -= 2
-        elif i >= 0 and text[i] == "." and not (i >= 1 and text[i - 1].isdigit()):
+        elif i >= 0 and text[i] == "." and not ends_number(text, i):
             i -= 1
         else:
             return start

@@ -38,8 +38,8 @@ std::optional<int> answerArguments(int argc, const char* const* argv, const Prog
     std::fprintf(out, "%s\n", versionLine());
     return kStatusOk;
   }
-  if (argc == 2 && argument == "--help") {
-    std::string text = "Usage: " + std::string(file.file_name) + " [--help | --version]\n";
+  if (argc == 2 && (argument == "--help" || argument == "-h")) {
+    std::string text = "Usage: " + std::string(file.file_name) + " [-h | --help | --version]\n";
     text += std::string(file.file_name) + ": " + std::string(file.what) + ", of " + versionLine() +
             ".\n" + std::string(file.help);
     text += "\nThe README: " + readmePlace(program_folder) + "; the manual page: man angulon.\n";
@@ -48,10 +48,11 @@ std::optional<int> answerArguments(int argc, const char* const* argv, const Prog
   }
   const std::string name(file.file_name);
   if (argc == 2) {
-    std::fprintf(err, "%s: unknown argument '%s' (the only arguments are --help and --version)\n",
+    std::fprintf(err,
+                 "%s: unknown argument '%s' (the only arguments are -h, --help and --version)\n",
                  name.c_str(), argv[1]);
   } else {
-    std::fprintf(err, "%s: too many arguments (the only arguments are --help and --version)\n",
+    std::fprintf(err, "%s: too many arguments (the only arguments are -h, --help and --version)\n",
                  name.c_str());
   }
   return kStatusBadArgument;

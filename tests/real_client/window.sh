@@ -20,7 +20,7 @@ readonly name="window test"
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 real_client_start angulon-window "$@"
 skip_without Xvfb xdotool
-for tool in convert identify import xprop xclip; do
+for tool in convert identify import xprop xclip python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "$name: FAILED: $tool is missing (scripts/setup --tests installs it)" >&2
     exit 1
@@ -85,40 +85,10 @@ lit_box() {
 }
 
 # Where the screen's picture stands in the window, "W H X Y", from the lit
-# boxes of the window ($1) and of the reference ($2). The window back end
-# shows the picture either with square pixels, scaled by the largest whole
-# number that fits, or in the 4:3 shape of the display the screen was made
-# for, as the largest 4:3 rectangle that fits; centred, with black borders,
-# in both cases. The lit boxes tell which of the two is shown; when neither
-# fits, the picture's place is worked out from the lit boxes alone.
-picture_place() {
-  awk -v seen="$1" -v lit="$2" 'BEGIN {
-    split(seen, a, " "); split(lit, b, " ");
-    W = a[1]; H = a[2];
-    if (a[3] <= 2 || a[4] <= 2 || b[3] <= 2 || b[4] <= 2) exit 1;
-    # First and last lit pixel, in the window and on the screen.
-    x0 = a[5] - 1; y0 = a[6] - 1; x1 = x0 + a[3] - 1; y1 = y0 + a[4] - 1;
-    u0 = b[5] - 1; v0 = b[6] - 1; u1 = u0 + b[3] - 1; v1 = v0 + b[4] - 1;
-    n = 0;
-    k = int(W / 640); if (int(H / 350) < k) k = int(H / 350);
-    if (k >= 1) { n++; pw[n] = 640 * k; ph[n] = 350 * k }
-    n++;
-    if (W * 3 <= H * 4) { pw[n] = W; ph[n] = int((W * 3 * 2 + 4) / 8) }
-    else { ph[n] = H; pw[n] = int((H * 4 * 2 + 3) / 6) }
-    for (i = 1; i <= n; i++) {
-      px = int((W - pw[i]) / 2); py = int((H - ph[i]) / 2);
-      sx = pw[i] / 640; sy = ph[i] / 350;
-      if (abs(px + u0 * sx - x0) <= 2 && abs(px + (u1 + 1) * sx - 1 - x1) <= 2 &&
-          abs(py + v0 * sy - y0) <= 2 && abs(py + (v1 + 1) * sy - 1 - y1) <= 2) {
-        printf "%d %d %d %d", pw[i], ph[i], px, py; exit 0
-      }
-    }
-    sx = (x1 - x0 + 1) / (u1 - u0 + 1); sy = (y1 - y0 + 1) / (v1 - v0 + 1);
-    px = x0 - u0 * sx; py = y0 - v0 * sy;
-    if (px < -0.5 || py < -0.5 || sx < 0.5 || sy < 0.5) exit 1;
-    printf "%d %d %d %d", 640 * sx + 0.5, 350 * sy + 0.5, px + 0.5, py + 0.5 }
-  function abs(v) { return v < 0 ? -v : v }'
-}
+# boxes of the window ($1) and of the reference ($2): the place rules of the
+# window and the page, in tests/web/picture_place.py.
+readonly picture_place_py=$(cd "$(dirname "${BASH_SOURCE[0]}")/../web" && pwd)/picture_place.py
+picture_place() { python3 "$picture_place_py" place "$1" "$2"; }
 
 # Scales the window's picture $1 back to 640x350 into $2, each screen
 # pixel's colour taken from the middle of its place in the window, and
@@ -142,11 +112,7 @@ difference_place() {
   local box
   box=$(convert "$1" "$2" -compose difference -composite -threshold 12% \
     -bordercolor black -border 1 -format '%@' info: 2>/dev/null)
-  awk -v g="$box" 'BEGIN {
-    if (split(g, p, /[x+]/) != 4) { print "somewhere"; exit }
-    x = p[3] - 1; y = p[4] - 1;
-    printf "rows %d-%d, columns %d-%d", int(y / 14) + 1, int((y + p[2] - 1) / 14) + 1,
-      int(x / 8) + 1, int((x + p[1] - 1) / 8) + 1 }'
+  python3 "$picture_place_py" cells "$box"
 }
 
 # The program's window, once it is mapped (by its class: its title shows a

@@ -24,6 +24,7 @@ Real store(Wide x,
 # Each line of calls, and the columns of clang's place and GCC's of each.
 CALLS = [
     ("  c_.locate(1, 2);", [(3, 12)]),
+    ("  s1.locate(1, 2);", [(3, 12)]),
     ("  p->locate(1, 2);", [(3, 12)]),
     ("  c_.self().locate(1, 2);", [(3, 19)]),
     ("  a_[i].locate(1, 2);", [(3, 15)]),

@@ -22,6 +22,7 @@ from urllib.parse import quote
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import angulon_page as page  # noqa: E402
+import picture_place  # noqa: E402
 
 from selenium.webdriver.common.actions import interaction  # noqa: E402
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
@@ -209,7 +210,15 @@ class MobileTests(PageCase):
             view = driver.find_element(By.ID, "view").rect
             self.assertLessEqual(view["width"], 390)
             self.assertGreaterEqual(view["width"], 388, "the picture takes the phone's width")
-            self.assertAlmostEqual(view["height"], view["width"] * 3 / 4, delta=1.5)
+            # The largest 4:3 rectangle in the stage's device pixels.
+            stage_w, stage_h, ratio, view_w, view_h = driver.execute_script(
+                "var s = document.getElementById('stage');"
+                "var v = document.getElementById('view').getBoundingClientRect();"
+                "return [s.clientWidth, s.clientHeight, window.devicePixelRatio,"
+                "        v.width, v.height];")
+            pw, ph = picture_place.four_three(round(stage_w * ratio), round(stage_h * ratio))
+            self.assertAlmostEqual(view_w, pw / ratio, delta=0.02)
+            self.assertAlmostEqual(view_h, ph / ratio, delta=0.02)
             self.assertLessEqual(view["y"] + view["height"], strip.rect["y"] + 0.5)
 
             def tap_keys(keys):
