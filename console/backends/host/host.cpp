@@ -278,6 +278,8 @@ void DisplayHost::serve(const HostMessage& request) {
       if (!ended_) display_.bell();
       return;
     case HostMessageType::kRelease:
+      // Given back, the display shows no picture that waited.
+      unshown_ = false;
       display_.restoreTextScreen();
       return answer({.type = HostMessageType::kDone});
     default:
