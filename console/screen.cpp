@@ -320,7 +320,7 @@ std::uint8_t* Screen::cellPixels(int row, int column, int colour, const SourcePl
   return &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
 }
 
-inline void Screen::paintGlyph(int row, int column, std::uint8_t code, int colour) {
+inline void Screen::paintGlyphPixels(int row, int column, std::uint8_t code, int colour) {
   const std::uint8_t* bits = glyph(code);
   std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
   const std::uint64_t ink = everyByte(static_cast<std::uint8_t>(colour));
@@ -328,6 +328,10 @@ inline void Screen::paintGlyph(int row, int column, std::uint8_t code, int colou
     const std::uint64_t pixels = kRowMasks[bits[y]] & ink;
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
+}
+
+inline void Screen::paintGlyph(int row, int column, std::uint8_t code, int colour) {
+  paintGlyphPixels(row, column, code, colour);
   changedRow(row - 1);
 }
 
@@ -384,9 +388,37 @@ void Screen::newLine() {
   changed(0, kViewportBottom * kGlyphHeight - 1);
 }
 
+namespace {
+
+// The codes that writeText paints; the others move the cursor, clear the
+// screen or sound the bell.
+constexpr std::array<bool, 256> kPainted = [] {
+  std::array<bool, 256> painted{};
+  painted.fill(true);
+  for (const int code : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) painted[code] = false;
+  return painted;
+}();
+
+}  // namespace
+
 void Screen::writeText(std::string_view text) {
-  for (char ch : text) {
-    const auto code = static_cast<std::uint8_t>(ch);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<std::uint8_t>(text[i]);
+    if (kPainted[code] && column_ < kPendingWrapColumn) {
+      // The characters that go on the cursor's row, painted in one go.
+      const int row = row_;
+      for (;;) {
+        paintGlyphPixels(row, column_, static_cast<std::uint8_t>(text[i]), colour_);
+        ++column_;
+        if (i + 1 == text.size() || column_ == kPendingWrapColumn ||
+            !kPainted[static_cast<std::uint8_t>(text[i + 1])]) {
+          break;
+        }
+        ++i;
+      }
+      changedRow(row - 1);
+      continue;
+    }
     switch (code) {
       case 7:
         beep();

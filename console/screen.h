@@ -154,7 +154,9 @@ class Screen {
 
  private:
   void paintCharacter(std::uint8_t code);
-  // Paints a cell of the grid in a colour 0-15, unchecked.
+  // Paints a cell of the grid in a colour 0-15, unchecked; the pixels
+  // alone, or as a change of the cell's row.
+  void paintGlyphPixels(int row, int column, std::uint8_t code, int colour);
   void paintGlyph(int row, int column, std::uint8_t code, int colour);
   // The first pixel of a cell on the grid, after the cell and colour are
   // checked.
