@@ -39,6 +39,10 @@ constexpr const char* kRecordVariable = "ANGULON_RECORD";
 constexpr int kCountedDescriptors = 1024;
 // The chain's status when its first program could not be started.
 constexpr int kStatusCannotStartChain = 127;
+// How long a program that took a key with its picture left unshown may
+// go on without a word before that picture is shown after all: a program
+// that has handled its key draws the next picture well within it.
+constexpr milliseconds kQuietMoment{50};
 
 // Whether the program that sent `request` waits for the answer before it
 // sends anything else: a present on its own is answered while it goes on.
@@ -95,8 +99,10 @@ class DisplayHost {
   const Raster* shared_;
   Screen screen_;
   bool presented_ = false;
-  // Whether screen_ holds a picture the display has not shown.
+  // Whether screen_ holds a picture the display has not shown, and when
+  // the program was last given a key.
   bool unshown_ = false;
+  Clock::time_point answered_{};
   std::deque<Key> keys_;
   // A key request being waited on, and its deadline (none: without limit).
   bool waiting_ = false;
@@ -171,6 +177,18 @@ void DisplayHost::run() {
       look_at_socket = true;
       continue;
     }
+    if (unshown_ && !waiting_) {
+      // The program took its key and has not asked for another: should it
+      // stay quiet a moment (a pause, a hand-over), the picture it left
+      // stands, and is shown.
+      const auto left = std::chrono::ceil<milliseconds>(answered_ + kQuietMoment - Clock::now());
+      if (left <= milliseconds(0)) {
+        show();
+        look_at_socket = true;
+        continue;
+      }
+      timeout = left;
+    }
     takeKey(timeout);
     look_at_socket = true;
   }
@@ -182,6 +200,7 @@ void DisplayHost::answerKey() {
   answer({.type = HostMessageType::kKey, .key = keys_.front()});
   keys_.pop_front();
   waiting_ = false;
+  answered_ = Clock::now();
 }
 
 void DisplayHost::takeKey(std::optional<milliseconds> timeout) {
@@ -269,6 +288,7 @@ void DisplayHost::serve(const HostMessage& request) {
       recorder_.arrived(keys_.front());
       answer({.type = HostMessageType::kKey, .key = keys_.front()});
       keys_.pop_front();
+      answered_ = Clock::now();
       return;
     case HostMessageType::kDiscardKeys:
       keys_.clear();
