@@ -1,16 +1,20 @@
-// The drawing baseline of the gensolve figure: the drawing work of one
-// gensolve case (the knowns menu, then the result screen) written as tight,
-// C-style code on a bare 640x350 byte raster, with nothing of the console
-// around it (no key script, no line input, no number formatting).
+// The drawing baselines of the solvers' figures: the drawing work of one
+// case (the knowns menu, then the result screen) written as tight, C-style
+// code on a bare 640x350 byte raster, with nothing of the console around it
+// (no key script, no line input, no number formatting).
 //
-// The amounts are those the release build of gensolve.agn performs per
-// case, counted with valgrind --tool=callgrind over a script of 200 cases:
-// 2 clears of the whole screen, 1,022 character cells painted and 20
-// inverted (the line input's cursor), 6 boxes (the frames of the two
-// screens) and 6 slanted lines (the triangle's sides), about 200 pixels
-// long.
+// The amounts are those the solvers perform per case, counted with valgrind
+// --tool=callgrind over scripts of some 200 cases:
+//   gensolve: 2 clears of the whole screen, 1,022 character cells painted
+//     and 20 inverted (the line input's cursor), 6 boxes (the frames of the
+//     two screens) and 6 slanted lines (the triangle's sides), about 200
+//     pixels long;
+//   hypsolve: 2 clears, 1,093 cells painted and 13 inverted, 6 boxes, and
+//     twice the right triangle's figure: its slanted side (150 pixels
+//     across), two straight sides and the two lines of the right angle's
+//     mark.
 //
-// Usage: tight_draw [CASES]   (default 10000)
+// Usage: tight_draw [gensolve|hypsolve] [CASES]   (default gensolve 10000)
 // Prints "CPU_US_PER_CASE CASES" (user plus system time) and a checksum of
 // the raster, so that the compiler cannot drop the drawing.
 
@@ -85,7 +89,7 @@ void line(int x1, int y1, int x2, int y2, int c) {
   }
 }
 
-void oneCase(int n) {
+void gensolveCase(int n) {
   for (int screen = 0; screen < 2; ++screen) {
     std::memset(raster, 0, sizeof raster);
     for (int b = 0; b < 3; ++b) box(b, b, kW - 1 - b, kH - 1 - b, 12 + b);
@@ -101,6 +105,23 @@ void oneCase(int n) {
   line(220, 250, 420, 60, 11);
 }
 
+void hypsolveCase(int n) {
+  for (int screen = 0; screen < 2; ++screen) {
+    std::memset(raster, 0, sizeof raster);
+    box(1, 1, 639, 349, 12);
+    box(6, 6, 634, 344, 15);
+    box(11, 11, 629, 339, 9);
+    hline(230, 380, 151, 7);
+    vline(380, 40, 151, 7);
+    line(380, 40, 230, 151, 7);
+    vline(355, 137, 150, 7);
+    hline(355, 379, 137, 7);
+    const int cells = screen == 0 ? 547 : 546;
+    for (int i = 0; i < cells; ++i) cell(1 + i / 70 * 3 % 24, 2 + i % 70, 32 + (i + n) % 96, 15);
+    for (int i = 0; i < (screen == 0 ? 7 : 6); ++i) xorCell(6, 64 + i, 219, 15);
+  }
+}
+
 double cpuUs() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -111,7 +132,15 @@ double cpuUs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int cases = argc > 1 ? std::atoi(argv[1]) : 10000;
+  int arg = 1;
+  void (*oneCase)(int) = gensolveCase;
+  if (argc > arg && std::strcmp(argv[arg], "hypsolve") == 0) {
+    oneCase = hypsolveCase;
+    ++arg;
+  } else if (argc > arg && std::strcmp(argv[arg], "gensolve") == 0) {
+    ++arg;
+  }
+  const int cases = argc > arg ? std::atoi(argv[arg]) : 10000;
   if (cases < 1) return 2;
   for (int code = 0; code < 256; ++code) {
     for (int y = 0; y < 14; ++y) font[code][y] = static_cast<std::uint8_t>(code * 37 + y * 11);

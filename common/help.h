@@ -18,7 +18,8 @@ Displays, chosen by ANGULON_DISPLAY:
   window     an SDL2 window (the default when DISPLAY or WAYLAND_DISPLAY is
              set); Alt+Enter full screen, PrintScreen (Ctrl+PrintScreen where
              the desktop takes PrintScreen) saves the screen as a PNG in the
-             current folder and puts its text on the clipboard
+             current folder (else in the pictures folder) and puts its text
+             on the clipboard
   terminal   the 80x25 text grid in a terminal of at least 80x25 (the default
              without a display when standard input and output are terminals)
   headless   no display: the keys are read from standard input as a key

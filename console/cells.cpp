@@ -45,7 +45,16 @@ ShownCell decodeCell(const Raster& raster, int row, int column) {
   return ShownCell{ShownCell::Kind::kCharacter, *code, colour};
 }
 
-std::string screenLines(const Raster& raster, char32_t drawing) {
+std::string screenLines(const Raster& raster, char32_t drawing,
+                        const std::optional<CellMark>& mark) {
+  if (mark) {
+    // The mark's glyph taken out of its cell again, as drawing it a second
+    // time does.
+    Screen unmarked;
+    unmarked.takePicture(raster, unmarked.palette(), kAllTextRows);
+    unmarked.xorCell(mark->row, mark->column, mark->code, mark->colour);
+    return screenLines(unmarked.raster(), drawing);
+  }
   std::string out;
   for (int row = 1; row <= kTextRows; ++row) {
     std::string line;

@@ -35,7 +35,9 @@ struct ShownCell {
 ShownCell decodeCell(const Raster& raster, int row, int column);
 
 // The 25 rows as UTF-8, each ending in a line break, with trailing blanks
-// removed; a drawing cell is shown as `drawing`.
-std::string screenLines(const Raster& raster, char32_t drawing = U' ');
+// removed; a drawing cell is shown as `drawing`. The cell of a mark shows
+// what it shows without the mark.
+std::string screenLines(const Raster& raster, char32_t drawing = U' ',
+                        const std::optional<CellMark>& mark = std::nullopt);
 
 }  // namespace angulon

@@ -267,7 +267,7 @@ class LineEditor {
     const std::optional<CellPosition> cell = cursorCell();
     const std::uint8_t shape = insert_ ? kInsertCursor : kOverwriteCursor;
     auto toggle = [&] {
-      if (cell) screen_.xorCell(cell->row, cell->column, shape, screen_.colour());
+      if (cell) screen_.toggleMark({cell->row, cell->column, shape, screen_.colour()});
     };
     toggle();
     try {

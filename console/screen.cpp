@@ -94,14 +94,34 @@ void Screen::clearScreen() {
   changed();
 }
 
-inline void Screen::plot(int x, int y, std::uint8_t colour) {
-  if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
-  raster_[y * kScreenWidth + x] = colour;
+namespace {
+
+// The first step of a slanted line at which the minor coordinate has moved
+// `moves` times (0 for none), for a line of `major` steps along its major
+// axis and `minor` along the other, 0 < minor <= major.
+//
+// The minor coordinate moves at step k when the error term, which starts at
+// 4*minor - major and grows by 4*minor a step less 4*major at each move, is
+// not negative. After k steps it has therefore moved
+// floor((4*minor*k + 3*major) / (4*major)) times, and it has moved m times
+// from the first k with 4*minor*k >= 4*major*m - 3*major on.
+std::int64_t firstStepWithMoves(std::int64_t moves, std::int64_t major, std::int64_t minor) {
+  if (moves <= 0) return 0;
+  const std::int64_t numerator = 4 * major * moves - 3 * major;
+  return (numerator + 4 * minor - 1) / (4 * minor);
 }
 
+std::int64_t movesAtStep(std::int64_t step, std::int64_t major, std::int64_t minor) {
+  return (4 * minor * step + 3 * major) / (4 * major);
+}
+
+}  // namespace
+
 // The minor coordinate steps as soon as the exact line has passed a quarter
-// of a pixel: the error term starts at 4*minor - major. Points off the screen
-// are dropped, which leaves exactly the part of the line on the screen.
+// of a pixel: the error term starts at 4*minor - major. Only the part of the
+// line on the screen is drawn: the steps whose pixels fall on the screen are
+// worked out first, and the line is stepped from the first of them to the
+// last with the error term it has there.
 void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
   requireCoordinates(x1, y1, x2, y2, colour, where);
   if (x1 > x2) {
@@ -133,31 +153,61 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
     changed(y1, y1);
     return;
   }
+  changed(std::min(y1, y2), std::max(y1, y2));
   const bool x_major = std::abs(dy) < dx;
   const int major = x_major ? dx : std::abs(dy);
   const int minor = x_major ? std::abs(dy) : dx;
-  int error = 4 * minor - major;
-  int x = x1;
-  int y = y1;
-  for (int i = 0; i <= major; ++i) {
-    plot(x, y, c);
-    if (x_major) {
-      ++x;
-    } else {
-      y += y_step;
-    }
+  // Along the major axis, step i stands at major_start + i * major_sign;
+  // across it, after m moves, at minor_start + m * minor_sign. The screen
+  // takes the major positions [0, major_size) and the minor ones
+  // [0, minor_size).
+  const int major_start = x_major ? x1 : y1;
+  const int major_sign = x_major ? 1 : y_step;
+  const int major_size = x_major ? kScreenWidth : kScreenHeight;
+  const int minor_start = x_major ? y1 : x1;
+  const int minor_sign = x_major ? y_step : 1;
+  const int minor_size = x_major ? kScreenHeight : kScreenWidth;
+  // The steps on the screen along the major axis ...
+  std::int64_t first, last;
+  if (major_sign > 0) {
+    first = -std::int64_t{major_start};
+    last = std::int64_t{major_size} - 1 - major_start;
+  } else {
+    first = std::int64_t{major_start} - (major_size - 1);
+    last = major_start;
+  }
+  // ... and the moves that keep the minor coordinate on it.
+  std::int64_t fewest_moves, most_moves;
+  if (minor_sign > 0) {
+    fewest_moves = -std::int64_t{minor_start};
+    most_moves = std::int64_t{minor_size} - 1 - minor_start;
+  } else {
+    fewest_moves = std::int64_t{minor_start} - (minor_size - 1);
+    most_moves = minor_start;
+  }
+  first = std::max({first, std::int64_t{0}, firstStepWithMoves(fewest_moves, major, minor)});
+  last =
+      std::min({last, std::int64_t{major}, firstStepWithMoves(most_moves + 1, major, minor) - 1});
+  if (first > last) return;
+  const std::int64_t moves = movesAtStep(first, major, minor);
+  int error = static_cast<int>(4 * minor * (first + 1) - major - 4 * major * moves);
+  const int x = static_cast<int>(x_major ? x1 + first : x1 + moves);
+  const int y = static_cast<int>(x_major ? y1 + y_step * moves : y1 + y_step * first);
+  // Each step moves the pixel along the major axis, and across it at a move.
+  const std::ptrdiff_t row = y_step * kScreenWidth;
+  const std::ptrdiff_t along = x_major ? 1 : row;
+  const std::ptrdiff_t across = x_major ? row : 1;
+  std::ptrdiff_t at = std::ptrdiff_t{y} * kScreenWidth + x;
+  for (auto steps = last - first; steps >= 0; --steps) {
+    raster_[static_cast<std::size_t>(at)] = c;
+    at += along;
     if (error >= 0) {
-      if (x_major) {
-        y += y_step;
-      } else {
-        ++x;
-      }
+      at += across;
       error += 4 * (minor - major);
     } else {
       error += 4 * minor;
     }
   }
-  changed(std::min(y1, y2), std::max(y1, y2));
 }
 
 void Screen::drawBox(int x1, int y1, int x2, int y2, int colour, SourcePlace where) {
@@ -222,9 +272,10 @@ void Screen::setCursor(int row, int column, SourcePlace where) {
   column_ = column;
 }
 
-bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows) {
+bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows,
+                         const std::optional<CellMark>& mark) {
   constexpr std::size_t kBand = std::size_t{kGlyphHeight} * kScreenWidth;
-  if (rows == 0 && palette == palette_) return false;
+  if (rows == 0 && palette == palette_ && mark == mark_) return false;
   for (int row = 0; row < kTextRows; ++row) {
     if ((rows >> row & 1) == 0) continue;
     std::memcpy(&raster_[row * kBand], &raster[row * kBand], kBand);
@@ -232,11 +283,13 @@ bool Screen::takePicture(const Raster& raster, const Palette& palette, std::uint
   }
   if (palette != palette_) changed();
   palette_ = palette;
+  mark_ = mark;
   return true;
 }
 
 void Screen::changed(int top, int bottom) {
   ++generation_;
+  mark_.reset();
   top = std::max(top, 0);
   bottom = std::min(bottom, kScreenHeight - 1);
   for (int row = top / kGlyphHeight; top <= bottom && row <= bottom / kGlyphHeight; ++row) {
@@ -267,15 +320,24 @@ std::uint8_t* Screen::cellPixels(int row, int column, int colour, const SourcePl
   return &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
 }
 
-void Screen::paintCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
+inline void Screen::paintGlyphPixels(int row, int column, std::uint8_t code, int colour) {
   const std::uint8_t* bits = glyph(code);
-  std::uint8_t* cell = cellPixels(row, column, colour, where);
+  std::uint8_t* cell = &raster_[(row - 1) * kRowPixels + (column - 1) * 8];
   const std::uint64_t ink = everyByte(static_cast<std::uint8_t>(colour));
   for (int y = 0; y < 14; ++y) {
     const std::uint64_t pixels = kRowMasks[bits[y]] & ink;
     std::memcpy(cell + y * kScreenWidth, &pixels, sizeof pixels);
   }
+}
+
+inline void Screen::paintGlyph(int row, int column, std::uint8_t code, int colour) {
+  paintGlyphPixels(row, column, code, colour);
   changedRow(row - 1);
+}
+
+void Screen::paintCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
+  cellPixels(row, column, colour, where);
+  paintGlyph(row, column, code, colour);
 }
 
 void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourcePlace where) {
@@ -291,6 +353,12 @@ void Screen::xorCell(int row, int column, std::uint8_t code, int colour, SourceP
   changedRow(row - 1);
 }
 
+void Screen::toggleMark(const CellMark& mark, SourcePlace where) {
+  const bool standing = mark_ == mark;
+  xorCell(mark.row, mark.column, mark.code, mark.colour, where);
+  if (!standing) mark_ = mark;
+}
+
 void Screen::scrollWholeScreen() {
   std::memmove(raster_.data(), raster_.data() + kRowPixels, raster_.size() - kRowPixels);
   std::memset(raster_.data() + raster_.size() - kRowPixels, 0, kRowPixels);
@@ -299,7 +367,9 @@ void Screen::scrollWholeScreen() {
 
 void Screen::paintCharacter(std::uint8_t code) {
   if (column_ >= kPendingWrapColumn) newLine();
-  paintCell(row_, column_, code, colour_);
+  // The cursor stands on the grid here and the text colour is one of the
+  // sixteen: nothing to check.
+  paintGlyph(row_, column_, code, colour_);
   ++column_;
 }
 
@@ -318,9 +388,37 @@ void Screen::newLine() {
   changed(0, kViewportBottom * kGlyphHeight - 1);
 }
 
+namespace {
+
+// The codes that writeText paints; the others move the cursor, clear the
+// screen or sound the bell.
+constexpr std::array<bool, 256> kPainted = [] {
+  std::array<bool, 256> painted{};
+  painted.fill(true);
+  for (const int code : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) painted[code] = false;
+  return painted;
+}();
+
+}  // namespace
+
 void Screen::writeText(std::string_view text) {
-  for (char ch : text) {
-    const auto code = static_cast<std::uint8_t>(ch);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto code = static_cast<std::uint8_t>(text[i]);
+    if (kPainted[code] && column_ < kPendingWrapColumn) {
+      // The characters that go on the cursor's row, painted in one go.
+      const int row = row_;
+      for (;;) {
+        paintGlyphPixels(row, column_, static_cast<std::uint8_t>(text[i]), colour_);
+        ++column_;
+        if (i + 1 == text.size() || column_ == kPendingWrapColumn ||
+            !kPainted[static_cast<std::uint8_t>(text[i + 1])]) {
+          break;
+        }
+        ++i;
+      }
+      changedRow(row - 1);
+      continue;
+    }
     switch (code) {
       case 7:
         beep();

@@ -54,6 +54,16 @@ struct ScreenLine {
   int colour;
 };
 
+// A glyph drawn into one cell by exclusive-or with a colour, which drawing
+// it again takes away: the line input's cursor.
+struct CellMark {
+  int row = 0;
+  int column = 0;
+  std::uint8_t code = 0;
+  int colour = 0;
+  friend bool operator==(const CellMark&, const CellMark&) = default;
+};
+
 class Screen {
  public:
   // `bell` sounds the bell for beep and for code 7 in a text.
@@ -107,6 +117,9 @@ class Screen {
   // Exclusive-or of a glyph's set pixels with the colour.
   void xorCell(int row, int column, std::uint8_t code, int colour,
                SourcePlace where = SourcePlace::current());
+  // Draws the mark into its cell by xorCell, or takes it away again where
+  // the same mark stands: the screen's text is read without it (mark()).
+  void toggleMark(const CellMark& mark, SourcePlace where = SourcePlace::current());
   // Moves every pixel row of the screen up by one text row (all 25 rows).
   void scrollWholeScreen();
   // Puts the cursor anywhere it can stand: row 1-25, column 1-81 (the
@@ -116,8 +129,10 @@ class Screen {
   // Takes the picture of another screen (the display host shows a
   // program's screen this way): the palette, and of the raster the bands of
   // the text rows in the mask (bit r for row r + 1, 14 pixel lines each);
-  // false, and no change, when nothing differs.
-  bool takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows);
+  // false, and no change, when nothing differs. The other screen's mark
+  // comes with it.
+  bool takePicture(const Raster& raster, const Palette& palette, std::uint32_t rows,
+                   const std::optional<CellMark>& mark = std::nullopt);
 
   bool graphics() const { return graphics_; }
   int row() const { return row_; }
@@ -127,6 +142,9 @@ class Screen {
   std::uint8_t pixel(int x, int y, SourcePlace where = SourcePlace::current()) const;
   const Raster& raster() const { return raster_; }
   const Palette& palette() const { return palette_; }
+  // The mark drawn into a cell (toggleMark) and standing there, if nothing
+  // else changed on the screen since.
+  const std::optional<CellMark>& mark() const { return mark_; }
   // Grows with every change of what the screen shows.
   std::uint64_t generation() const { return generation_; }
   // The text rows whose band of pixels may have changed after `generation`
@@ -138,8 +156,11 @@ class Screen {
   // The window module's boundary checks the layout of what crosses it.
   friend struct ScreenLayout;
 
-  void plot(int x, int y, std::uint8_t colour);
   void paintCharacter(std::uint8_t code);
+  // Paints a cell of the grid in a colour 0-15, unchecked; the pixels
+  // alone, or as a change of the cell's row.
+  void paintGlyphPixels(int row, int column, std::uint8_t code, int colour);
+  void paintGlyph(int row, int column, std::uint8_t code, int colour);
   // The first pixel of a cell on the grid, after the cell and colour are
   // checked.
   std::uint8_t* cellPixels(int row, int column, int colour, const SourcePlace& where);
@@ -149,7 +170,10 @@ class Screen {
   void changed() { changed(0, kScreenHeight - 1); }
   void changed(int top, int bottom);
   // A change within one text row (0-24), the cheap case of every character.
-  void changedRow(int row) { row_generations_[static_cast<std::size_t>(row)] = ++generation_; }
+  void changedRow(int row) {
+    row_generations_[static_cast<std::size_t>(row)] = ++generation_;
+    mark_.reset();
+  }
 
   std::function<void()> bell_;
   Raster raster_{};
@@ -164,6 +188,8 @@ class Screen {
   std::uint64_t generation_ = 0;
   // The generation of each text row's last change.
   std::array<std::uint64_t, kTextRows> row_generations_{};
+  // Forgotten at every other change of the screen.
+  std::optional<CellMark> mark_;
 };
 
 }  // namespace angulon

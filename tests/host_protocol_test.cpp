@@ -48,15 +48,18 @@ TEST(HostProtocol, Packets) {
   present.resize(1 + 8 + 45, 0);
   present.insert(present.end(), {250, 251, 252});
   present.insert(present.end(), {0x01, 0x00, 0x00, 0x01});  // rows 1 and 25
-  // The picture with a key wait of 1000 ms after it, and on its own.
+  // The picture with a key wait of 1000 ms after it and the line input's
+  // cursor at row 6, column 64 in colour 15, and on its own without one.
   Bytes present_then_wait = present;
+  present_then_wait.insert(present_then_wait.end(), {6, 64, 219, 15});
   present_then_wait.insert(present_then_wait.end(), {4, 0xE8, 3, 0, 0, 0, 0, 0, 0});
+  present.insert(present.end(), {0, 0, 0, 0});
   present.insert(present.end(), {11, 255, 255, 255, 255, 255, 255, 255, 255});
   const struct {
     HostMessage message;
     Bytes packet;
   } cases[] = {
-      {{.type = Type::kHello}, {1, 'A', 'N', 'G', 'H', 3, 0}},
+      {{.type = Type::kHello}, {1, 'A', 'N', 'G', 'H', 4, 0}},
       {{.type = Type::kWelcome, .version = 0x0203}, {2, 'A', 'N', 'G', 'H', 3, 2}},
       {{.type = Type::kPresent,
         .generation = 0x0102030405060708,
@@ -67,6 +70,7 @@ TEST(HostProtocol, Packets) {
         .generation = 0x0102030405060708,
         .palette = palette,
         .rows = 0x01000001,
+        .mark = CellMark{6, 64, 219, 15},
         .then = Type::kWaitKey,
         .timeout_ms = 1000},
        present_then_wait},
@@ -95,8 +99,10 @@ TEST(HostProtocol, Packets) {
   EXPECT_EQ(decoded->palette, palette);
   EXPECT_EQ(decoded->rows, 0x01000001u);
   EXPECT_EQ(decoded->then, Type::kDone);
+  EXPECT_EQ(decoded->mark, std::nullopt);
   EXPECT_EQ(decode(present_then_wait)->then, Type::kWaitKey);
   EXPECT_EQ(decode(present_then_wait)->timeout_ms, 1000);
+  EXPECT_EQ(decode(present_then_wait)->mark, (CellMark{6, 64, 219, 15}));
   // A row past the 25th is no row; only a key request follows a picture,
   // and its timeout is -1 or more.
   const auto at = [](Bytes packet, std::size_t i, std::uint8_t value) {
@@ -104,16 +110,26 @@ TEST(HostProtocol, Packets) {
     return packet;
   };
   EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 3, 0x02)));
-  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 4, 9)));
-  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 4, 6)));
-  EXPECT_TRUE(decode(at(present, 1 + 8 + 48 + 4, 5)));
-  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 5, 0xFE)));
+  constexpr std::size_t kThen = 1 + 8 + 48 + 4 + 4;
+  EXPECT_FALSE(decode(at(present, kThen, 9)));
+  EXPECT_FALSE(decode(at(present, kThen, 6)));
+  EXPECT_TRUE(decode(at(present, kThen, 5)));
+  EXPECT_FALSE(decode(at(present, kThen + 1, 0xFE)));
+  // A mark stands in a cell of the grid in one of the sixteen colours; no
+  // mark is all zeros.
+  constexpr std::size_t kMark = 1 + 8 + 48 + 4;
+  EXPECT_EQ(decode(at(at(present, kMark, 25), kMark + 1, 80))->mark, (CellMark{25, 80, 0, 0}));
+  EXPECT_FALSE(decode(at(at(present, kMark, 26), kMark + 1, 80)));
+  EXPECT_FALSE(decode(at(at(present, kMark, 1), kMark + 1, 0)));
+  EXPECT_FALSE(decode(at(at(present, kMark, 1), kMark + 1, 81)));
+  EXPECT_FALSE(decode(at(at(at(present, kMark, 1), kMark + 1, 1), kMark + 3, 16)));
+  EXPECT_FALSE(decode(at(present, kMark + 2, 219)));
   EXPECT_EQ(decode({4, 0xE8, 3, 0, 0, 0, 0, 0, 0})->timeout_ms, 1000);
   // The longest wait there is, and no longer.
   EXPECT_EQ(decode({4, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0})->timeout_ms, kHostTimeoutLimitMs);
   EXPECT_FALSE(decode({4, 0, 0, 0, 0x80, 0, 0, 0, 0}));
   EXPECT_FALSE(decode({4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}));
-  EXPECT_FALSE(decode(at(present, 1 + 8 + 48 + 5 + 7, 0x7F)));
+  EXPECT_FALSE(decode(at(present, kThen + 1 + 7, 0x7F)));
   EXPECT_EQ(decode({9, 2, 1})->key, (Key{Key::Kind::kModifier, 1}));
   EXPECT_EQ(decode({12, 0xFF, 0xFF, 0xFF, 0xFF})->status, -1);
   // Another version is read, for the greeted side to refuse.
@@ -264,8 +280,9 @@ HostReceipt nextMessage(int socket) {
 }
 
 // The program's side as a host sees it: two pictures presented one after
-// the other travel as one present, naming the rows of both, with the key
-// wait that follows; the shared raster holds the second picture.
+// the other travel as one present, naming the rows of both and the mark of
+// the second, with the key wait that follows; the shared raster holds the
+// second picture.
 TEST(HandedOverDisplay, PicturesGoWithTheKeyRequestAfterThem) {
   std::optional<HostChannel> channel = openHostChannel();
   ASSERT_TRUE(channel);
@@ -278,6 +295,7 @@ TEST(HandedOverDisplay, PicturesGoWithTheKeyRequestAfterThem) {
         screen.paintCell(3, 1, 'A', 15);
         display.present(screen);
         screen.paintCell(5, 1, 'B', 15);
+        screen.toggleMark({5, 2, 219, 15});
         display.present(screen);
         if (display.waitKey(std::nullopt) != characterKey('k')) ::_exit(11);
         return "";
@@ -296,10 +314,12 @@ TEST(HandedOverDisplay, PicturesGoWithTheKeyRequestAfterThem) {
   EXPECT_EQ(present.message.rows, 1u << 2 | 1u << 4);
   EXPECT_EQ(present.message.then, Type::kWaitKey);
   EXPECT_EQ(present.message.timeout_ms, -1);
+  EXPECT_EQ(present.message.mark, (CellMark{5, 2, 219, 15}));
   Screen expected;
   expected.setGraphicsScreen();
   expected.paintCell(3, 1, 'A', 15);
   expected.paintCell(5, 1, 'B', 15);
+  expected.xorCell(5, 2, 219, 15);
   EXPECT_EQ(channel->picture(), expected.raster());
   // Nothing else came before the answer.
   EXPECT_EQ(receiveHostMessage(host, HostWait::kNo).kind, HostReceipt::Kind::kNothing);

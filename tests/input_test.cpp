@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/cells.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/font.h"
+#include "console/system/program_files.h"
 #include "tests/support/run.h"
 
 namespace angulon {
@@ -75,6 +78,40 @@ LineRun lineInput(const std::string& keys, int row = 5, int column = 1,
       },
       keys);
   return r;
+}
+
+// The screen's text as the clipboard gets it, taken at each {Shot} of a
+// line input: the cursor's mark is left out, and the character under it
+// shows as it is.
+TEST(InputLineTest, TheCopiedTextLeavesOutTheCursor) {
+  std::map<std::string, std::string> copied, plain;
+  auto display = HeadlessPlatform::fromText(
+      "12{Shot end}{Left}{Shot on}{Insert}{Shot insert}{Home}{Shot first}{Enter}",
+      test::kTestClock);
+  display->setShotHandler([&](const std::string& name, const Screen& screen) {
+    copied[name] = screenLines(screen.raster(), U' ', screen.mark());
+    plain[name] = screenLines(screen.raster());
+  });
+  Console console(*display, diskProgramStarter(), ANGULON_BIN_DIR);
+  runOnConsole(console, kModule, [](Console& c) {
+    c.setGraphicsScreen();
+    c.setColour(14);
+    c.locate(5, 1);
+    c.inputLine("Value");
+  });
+  const auto row5 = [](const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    for (int row = 1; row <= 5; ++row) std::getline(in, line);
+    return line;
+  };
+  // As drawn, the cursor shows: a block after the entry, the 2 inverted.
+  EXPECT_EQ(row5(plain["end"]), "Value? 12\u2588");
+  EXPECT_EQ(row5(plain["on"]), "Value? 1");
+  for (const char* shot : {"end", "on", "insert", "first"}) {
+    SCOPED_TRACE(shot);
+    EXPECT_EQ(row5(copied[shot]), "Value? 12");
+  }
 }
 
 TEST(InputLineTest, ReturnsTheTypedText) {

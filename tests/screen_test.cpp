@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -332,6 +333,109 @@ TEST(ScreenLines, ClippedAtTheScreenEdges) {
   EXPECT_EQ(pixelsOf(s, 3).size(), 0u);
   EXPECT_EQ(errorOf([&] { s.drawLine(0, 0, 40000, 0, 4); }), "Illegal function call");
   EXPECT_EQ(pixelsOf(s, 4).size(), 0u);
+}
+
+// The slanted line drawn a pixel at a time, each pixel tested against the
+// screen's edges: from the left end (the lower one first where the ends
+// share x), one pixel a step along the longer axis; the other coordinate
+// moves after a step once the exact line has passed a quarter of a pixel.
+void lineByPixels(Raster& raster, int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const long long across_x = x2 - x1;
+  const long long across_y = y2 > y1 ? y2 - y1 : y1 - y2;
+  const int sign_y = y2 < y1 ? -1 : 1;
+  const bool shallow = across_y < across_x;
+  const long long longer = shallow ? across_x : across_y;
+  const long long shorter = shallow ? across_y : across_x;
+  long long x = x1, y = y1, error = 4 * shorter - longer;
+  for (long long i = 0; i <= longer; ++i) {
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+      raster[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
+    }
+    const bool moves = error >= 0;
+    error += moves ? 4 * (shorter - longer) : 4 * shorter;
+    if (shallow) {
+      ++x;
+      if (moves) y += sign_y;
+    } else {
+      y += sign_y;
+      if (moves) ++x;
+    }
+  }
+}
+
+// Lines clipped once and stepped without a test per pixel draw exactly the
+// pixels of the line drawn a pixel at a time: lines on the screen, crossing
+// its edges and corners, wholly beside it, and from one end of the 16-bit
+// plane to the other. The lines of a batch overlap in their colours, in
+// the same order on both sides.
+TEST(ScreenLines, ClippedOnceTheSameAsPixelByPixel) {
+  struct Line {
+    int x1, y1, x2, y2;
+  };
+  constexpr int kLow = std::numeric_limits<std::int16_t>::min();
+  constexpr int kHigh = std::numeric_limits<std::int16_t>::max();
+  std::vector<Line> lines = {
+      {kLow, kLow, kHigh, kHigh}, {kLow, kHigh, kHigh, kLow},
+      {kLow, 0, kHigh, 349},      {0, kLow, 639, kHigh},
+      {-1, -1, 640, 350},         {639, 0, 0, 349},
+      {-350, 0, 0, 350},          {640, -1, 290, 349},
+      {0, 349, 639, 0},           {-5, 3, 3, -5},
+      {636, 353, 643, 346},       {-100, -1, 700, -2},
+      {-100, 350, 700, 351},      {-2, -100, -1, 500},
+      {640, -100, 641, 500},      {100, 100, 101, 101},
+      {100, 100, 101, 100 + 4},   {0, 0, 1, 1},
+      {639, 349, 640, 350},       {kLow, 349, 639, kLow},
+      {5, kHigh, 6, kLow},        {kHigh, 1, kLow, 2},
+      {-3, 174, 642, 175},        {320, -3, 321, 352},
+  };
+  // Corners and edge points against each other.
+  const int xs[] = {kLow, -2, -1, 0, 1, 319, 638, 639, 640, 641, kHigh};
+  const int ys[] = {kLow, -2, -1, 0, 1, 174, 348, 349, 350, 351, kHigh};
+  for (int i = 0; i < 11; ++i) {
+    for (int j = 0; j < 11; ++j) lines.push_back({xs[i], ys[j], xs[10 - j], ys[(i + 3) % 11]});
+  }
+  std::mt19937 random(20270102);
+  auto between = [&](int low, int high) {
+    return std::uniform_int_distribution(low, high)(random);
+  };
+  for (int i = 0; i < 6000; ++i) {
+    if (i % 20 == 0) {
+      lines.push_back(
+          {between(kLow, kHigh), between(kLow, kHigh), between(kLow, kHigh), between(kLow, kHigh)});
+    } else if (i % 3 == 0) {
+      // From near the screen to near it, often crossing its edges.
+      lines.push_back(
+          {between(-400, 1040), between(-400, 750), between(-400, 1040), between(-400, 750)});
+    } else {
+      // Short lines of every slope, many at the edges.
+      const int x = between(-8, 647), y = between(-8, 357);
+      lines.push_back({x, y, x + between(-40, 40), y + between(-40, 40)});
+    }
+  }
+  constexpr std::size_t kBatch = 40;
+  for (std::size_t first = 0; first < lines.size(); first += kBatch) {
+    Screen s = graphicsScreen();
+    Raster expected{};
+    for (std::size_t i = first; i < std::min(first + kBatch, lines.size()); ++i) {
+      const Line& l = lines[i];
+      const auto colour = static_cast<std::uint8_t>(1 + i % 15);
+      s.drawLine(l.x1, l.y1, l.x2, l.y2, colour);
+      lineByPixels(expected, l.x1, l.y1, l.x2, l.y2, colour);
+    }
+    if (s.raster() != expected) {
+      std::string batch;
+      for (std::size_t i = first; i < std::min(first + kBatch, lines.size()); ++i) {
+        const Line& l = lines[i];
+        batch += "(" + std::to_string(l.x1) + "," + std::to_string(l.y1) + ")-(" +
+                 std::to_string(l.x2) + "," + std::to_string(l.y2) + ") ";
+      }
+      FAIL() << "the lines " << batch;
+    }
+  }
 }
 
 TEST(ScreenBoxes, ClippedAtTheScreenEdges) {

@@ -87,5 +87,93 @@ TEST(WindowShot, WritesThePictureInItsColours) {
   }
 }
 
+TEST(WindowShot, FindsThePicturesFolderAsXdgUserDirDoes) {
+  struct Case {
+    const char* what;
+    UserFolderSettings settings;
+    const char* user_dirs;
+    const char* folder;
+  };
+  const UserFolderSettings home{"/home/ann"};
+  const Case cases[] = {
+      {"the file's setting under HOME", home,
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+       "/home/ann/Bilder"},
+      {"an absolute setting", home, "XDG_PICTURES_DIR=\"/srv/photos\"", "/srv/photos"},
+      {"the last setting counts", home,
+       "XDG_PICTURES_DIR=\"$HOME/One\"\n  XDG_PICTURES_DIR=\"$HOME/Two\"\n", "/home/ann/Two"},
+      {"escapes inside the quotes", home, "XDG_PICTURES_DIR=\"$HOME/My \\\"Shots\\\\\"\n",
+       "/home/ann/My \"Shots\\"},
+      {"HOME itself", home, "XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/ann/"},
+      {"a commented setting", home, "#XDG_PICTURES_DIR=\"$HOME/Old\"\n", "/home/ann/Pictures"},
+      {"another folder's setting", home, "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "/home/ann/Pictures"},
+      {"a relative setting", home, "XDG_PICTURES_DIR=\"Pictures\"\n", "/home/ann/Pictures"},
+      {"a setting without quotes", home, "XDG_PICTURES_DIR=$HOME/Shots\n", "/home/ann/Pictures"},
+      {"an unclosed quote", home, "XDG_PICTURES_DIR=\"$HOME/Shots\n", "/home/ann/Pictures"},
+      {"$HOMEWORK is not HOME", home, "XDG_PICTURES_DIR=\"$HOMEWORK\"\n", "/home/ann/Pictures"},
+      {"the environment's setting where the file has none",
+       {"/home/ann", nullptr, "/media/pictures"},
+       "",
+       "/media/pictures"},
+      {"the file's setting before the environment's",
+       {"/home/ann", nullptr, "/media/pictures"},
+       "XDG_PICTURES_DIR=\"$HOME/Bilder\"",
+       "/home/ann/Bilder"},
+      {"no HOME, an absolute setting", {}, "XDG_PICTURES_DIR=\"/srv/photos\"", "/srv/photos"},
+      {"no HOME, a setting under it", {}, "XDG_PICTURES_DIR=\"$HOME/Bilder\"", ""},
+      {"no HOME and nothing set", {}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(picturesFolder(c.settings, c.user_dirs), fs::path(c.folder));
+  }
+}
+
+TEST(WindowShot, ReadsTheUserDirsFileOfTheConfigurationFolder) {
+  EXPECT_EQ(userDirsFile({"/home/ann", "/etc/ann"}), "/etc/ann/user-dirs.dirs");
+  EXPECT_EQ(userDirsFile({"/home/ann", ""}), "/home/ann/.config/user-dirs.dirs");
+  EXPECT_EQ(userDirsFile({"/home/ann"}), "/home/ann/.config/user-dirs.dirs");
+  EXPECT_EQ(userDirsFile({}), "");
+}
+
+// The picture goes to the first folder that takes it, a folder that is not
+// there yet made first; where none does, each folder's reason is kept, and
+// the title says where the picture went or why it could not be saved.
+TEST(WindowShot, SavesInTheFirstFolderThatTakesThePicture) {
+  const test::TempDir home;
+  std::ofstream(home / "a-file") << "not a folder";
+  const std::vector<std::uint32_t> argb(kScreenWidth * kScreenHeight, 0xFF0000AAu);
+  const fs::path unwritable = home / "a-file" / "inside";
+  const fs::path pictures = home / "Pictures" / "Shots";
+
+  const fs::path first_two[] = {unwritable, pictures};
+  const ShotOutcome saved = saveShot(first_two, kNoon, argb);
+  ASSERT_EQ(saved.file, pictures / "angulon-1994-02-03-120507.png");
+  EXPECT_EQ(test::readShot(*saved.file).at(3, 3), 1);
+  EXPECT_EQ(shotTitle(saved),
+            "ANGULON - saved angulon-1994-02-03-120507.png in " + pictures.string());
+  const fs::path writable_first[] = {pictures, unwritable};
+  EXPECT_EQ(saveShot(writable_first, kNoon, argb).file,
+            pictures / "angulon-1994-02-03-120507-2.png");
+
+  const fs::path neither[] = {unwritable, home / "a-file"};
+  const ShotOutcome refused = saveShot(neither, kNoon, argb);
+  EXPECT_EQ(refused.file, std::nullopt);
+  EXPECT_EQ(shotTitle(refused), "ANGULON - the picture could not be saved: " + unwritable.string() +
+                                    ": Not a directory; " + (home / "a-file").string() +
+                                    ": Not a directory");
+}
+
+TEST(WindowShot, TitlesNameTheCurrentFolderAndEveryReason) {
+  EXPECT_EQ(shotTitle({fs::path("angulon-1994-02-03-120507.png"), {}}),
+            "ANGULON - saved angulon-1994-02-03-120507.png in the current folder");
+  EXPECT_EQ(shotTitle({std::nullopt,
+                       {{fs::path(), "Permission denied"},
+                        {fs::path("/home/ann/Pictures"), "No space left on device"}}}),
+            "ANGULON - the picture could not be saved: the current folder: Permission denied; "
+            "/home/ann/Pictures: No space left on device");
+}
+
 }  // namespace
 }  // namespace angulon

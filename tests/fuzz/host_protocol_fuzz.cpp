@@ -31,10 +31,17 @@ FUZZ_ORACLE bool allowed(const std::uint8_t* data, std::size_t size) {
     case 2:  // welcome
       return size == 7 && data[1] == 'A' && data[2] == 'N' && data[3] == 'G' && data[4] == 'H';
     case 3:  // present: generation, 16 colours, a mask of the 25 text rows (its
-             // top byte, little-endian, at 60), then: a key wait, a look for
-             // an arrived key, or nothing (done); a timeout, -1 for none
-      return size == 1 + 8 + 48 + 4 + 1 + 8 && data[60] < 2 &&
-             (data[61] == 4 || data[61] == 5 || data[61] == 11) && timeout(le64(62));
+             // top byte, little-endian, at 60), a mark (row, column, code,
+             // colour at 61: all 0 for none, else in a cell of the grid in
+             // one of 16 colours), then: a key wait, a look for an arrived
+             // key, or nothing (done); a timeout, -1 for none
+      if (size != 1 + 8 + 48 + 4 + 4 + 1 + 8) return false;
+      if (data[61] == 0 ? (data[62] | data[63] | data[64]) != 0
+                        : data[61] > 25 || data[62] < 1 || data[62] > 80 || data[64] > 15) {
+        return false;
+      }
+      return data[60] < 2 && (data[65] == 4 || data[65] == 5 || data[65] == 11) &&
+             timeout(le64(66));
     case 4:  // wait for a key: timeout, -1 for none
       return size == 9 && timeout(le64(1));
     case 9:  // a key: kind (character, extended, modifier, break), code

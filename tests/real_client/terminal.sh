@@ -324,4 +324,42 @@ state=$(tm display-message -p -t angulon '#{alternate_on} #{cursor_flag}')
   fail "after SIGKILL the alternate screen and cursor flags read '$state' (want '0 1')"
 echo "$name: the terminal is given back as it was when the program is killed"
 
+# A third run where DISPLAY names no X server and XDG_RUNTIME_DIR is not set,
+# as in many SSH logins: the package falls back to the terminal, and nothing
+# reaches standard error on the way. (In a sanitizer build the display's
+# libraries that the window's attempt loaded leave allocations LeakSanitizer
+# cannot name, as in the window's test: leaks are not looked for here.)
+dead_display=""
+for ((n = 900 + $$ % 50; n < 1000; n++)); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then
+    dead_display=":$n"
+    break
+  fi
+done
+[[ -n $dead_display ]] || fail "no free display number for a DISPLAY without a server"
+{
+  echo '#!/usr/bin/env bash'
+  printf 'cd %q || exit 1\n' "$work"
+  printf 'env -u XDG_RUNTIME_DIR -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u ANGULON_DISPLAY '
+  printf -- '-u SDL_VIDEODRIVER DISPLAY=%q ASAN_OPTIONS=%q %q 2>fallback.stderr\n' "$dead_display" \
+    "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$bin/angulon"
+  echo 'echo $? >fallback.status.new'
+  echo 'mv fallback.status.new fallback.status'
+  echo 'exec sleep 600'
+} >"$work/fallback.sh"
+chmod +x "$work/fallback.sh"
+tm respawn-pane -k -t angulon "$work/fallback.sh" || fail "tmux could not start the third run"
+wait_screen "welcome in the terminal with DISPLAY=$dead_display" 10000 "22|28|Press ANY Key to Continue!"
+keys x
+wait_screen "main menu in the terminal with DISPLAY=$dead_display" 10000 "${main_menu[@]}"
+keys q
+deadline=$(($(now_ms) + 5000))
+while [[ ! -e $work/fallback.status ]] && (($(now_ms) < deadline)); do sleep 0.05; done
+[[ -e $work/fallback.status ]] || fail "the run with DISPLAY=$dead_display did not end after Q"
+[[ $(cat "$work/fallback.status") == 0 ]] ||
+  fail "the run with DISPLAY=$dead_display ended with status $(cat "$work/fallback.status")"
+[[ ! -s $work/fallback.stderr ]] ||
+  fail "falling back to the terminal wrote to standard error: $(cat "$work/fallback.stderr")"
+echo "$name: with DISPLAY=$dead_display and no XDG_RUNTIME_DIR the terminal serves, quietly"
+
 real_client_passed

@@ -303,13 +303,17 @@ fi
 [[ $resolution == "$want_resolution"* || $resolution == "${want_resolution% *} ${want_resolution#* }"* ]] ||
   fail "PrintScreen's picture has the pixel shape '$resolution', not '$want_resolution'"
 title=$(xdotool getwindowname "$(find_window)" 2>&1)
-[[ $title == "ANGULON - saved ${shot##*/}" ]] || fail "after PrintScreen the title reads '$title'"
+[[ $title == "ANGULON - saved ${shot##*/} in the current folder" ]] ||
+  fail "after PrintScreen the title reads '$title'"
 type_keys n Return
 wait_for_picture menu-again-2 10000
 clipboard=$(timeout 5 xclip -o -selection clipboard 2>&1)
 [[ $clipboard == *"Perform More RIGHT Triangle Calculations (Y/N)?"* &&
   $clipboard == *"Side c Equals  5"* ]] ||
   fail "after the hand-over the clipboard holds: $clipboard"
+# The line input's cursor, standing after "(Y/N)? " when PrintScreen was
+# pressed, is not copied.
+[[ $clipboard != *█* ]] || fail "the clipboard holds the cursor's block: $clipboard"
 mark=$(xprop -id "$(find_window)" _ANGULON_TEST_MARK 2>&1)
 [[ $mark == *'"kept"'* ]] || fail "the window after the hand-overs is another one: $mark"
 echo "$name: one window, of class angulon with its icon, kept the mark and the clipboard"

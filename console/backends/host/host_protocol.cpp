@@ -56,6 +56,12 @@ std::vector<std::uint8_t> encodeHostMessage(const HostMessage& message) {
         out.put(c.b);
       }
       out.put(message.rows);
+      {
+        const CellMark mark = message.mark.value_or(CellMark{});
+        for (const int field : {mark.row, mark.column, int{mark.code}, mark.colour}) {
+          out.put(static_cast<std::uint8_t>(field));
+        }
+      }
       out.put(static_cast<std::uint8_t>(message.then));
       out.put(message.timeout_ms);
       break;
@@ -97,6 +103,22 @@ std::optional<HostMessage> decodeHostMessage(std::span<const std::uint8_t> packe
       }
       message.rows = in.get<std::uint32_t>();
       if (message.rows >> kTextRows != 0) return std::nullopt;
+      {
+        CellMark mark;
+        mark.row = in.get<std::uint8_t>();
+        mark.column = in.get<std::uint8_t>();
+        mark.code = in.get<std::uint8_t>();
+        mark.colour = in.get<std::uint8_t>();
+        if (mark.row != 0) {
+          if (mark.row > kTextRows || mark.column < 1 || mark.column > kTextColumns ||
+              mark.colour > 15) {
+            return std::nullopt;
+          }
+          message.mark = mark;
+        } else if (mark != CellMark{}) {
+          return std::nullopt;
+        }
+      }
       message.then = static_cast<HostMessageType>(in.get<std::uint8_t>());
       if (message.then != HostMessageType::kWaitKey &&
           message.then != HostMessageType::kArrivedKey && message.then != HostMessageType::kDone) {

@@ -14,6 +14,8 @@
 //   kPresent    generation u64,              kDone, or the answer to then
 //               palette 16 x (r, g, b),
 //               changed text rows u32,
+//               mark row u8 (0: none),
+//               column u8, code u8, colour u8,
 //               then u8, timeout ms i64
 //   kWaitKey    timeout ms i64 (-1: none)    kKey kind u8, code u8 / kNoKey
 //   kArrivedKey                              kKey / kNoKey
@@ -36,7 +38,9 @@
 // host's picture
 // throughout: a program writes only the bands of the text rows that changed
 // (14 pixel lines each) and names them in the mask, bit r for row r + 1, so
-// that neither side reads or copies the rest. kRelease asks the host to give the display
+// that neither side reads or copies the rest. The mark is the cell mark
+// standing in the picture (the line input's cursor), which the host's text
+// of the screen leaves out. kRelease asks the host to give the display
 // back to its text state at once (a message for standard error follows).
 // kEnd says that the display has ended (the window was closed, the terminal
 // went away) with the status the program is to end with; every request
@@ -56,7 +60,7 @@
 namespace angulon {
 
 // Raised with every change of the messages or of what they mean.
-inline constexpr std::uint16_t kHostProtocolVersion = 3;
+inline constexpr std::uint16_t kHostProtocolVersion = 4;
 inline constexpr std::uint32_t kHostProtocolMagic = 0x48474E41;  // "ANGH"
 
 // The environment variable naming the socket's descriptor a program of the
@@ -85,6 +89,7 @@ struct HostMessage {
   std::uint64_t generation = 0;                  // kPresent
   Palette palette{};                             // kPresent
   std::uint32_t rows = 0;                        // kPresent: below 1 << 25
+  std::optional<CellMark> mark = std::nullopt;   // kPresent: on the grid
   // kPresent: kWaitKey, kArrivedKey or kDone (nothing follows).
   HostMessageType then = HostMessageType::kDone;
   std::int64_t timeout_ms = -1;       // kWaitKey, kPresent
@@ -103,7 +108,7 @@ constexpr std::size_t hostPacketSize(HostMessageType type) {
     case HostMessageType::kWelcome:
       return 1 + 4 + 2;
     case HostMessageType::kPresent:
-      return 1 + 8 + 16 * 3 + 4 + 1 + 8;
+      return 1 + 8 + 16 * 3 + 4 + 4 + 1 + 8;
     case HostMessageType::kWaitKey:
       return 1 + 8;
     case HostMessageType::kKey:
@@ -138,6 +143,7 @@ struct HostProtocolLayout {
 inline constexpr HostProtocolLayout kHostProtocolLayouts[] = {
     {2, {7, 7, 70, 9, 1, 1, 1, 1, 3, 1, 1, 5}, 0x7FFFFFFFFFFFFFFF},
     {3, {7, 7, 70, 9, 1, 1, 1, 1, 3, 1, 1, 5}, 0x7FFFFFFF},
+    {4, {7, 7, 74, 9, 1, 1, 1, 1, 3, 1, 1, 5}, 0x7FFFFFFF},
 };
 constexpr HostProtocolLayout builtHostProtocolLayout() {
   HostProtocolLayout layout{kHostProtocolVersion, {}, kHostTimeoutLimitMs};

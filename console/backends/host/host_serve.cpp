@@ -118,8 +118,16 @@ bool awaitsAnswer(const HostMessage& request) {
   }
 }
 
+// How long a program that took a key with its picture left unshown may go
+// on without a word before that picture is shown after all: a program that
+// has handled its key draws the next picture well within it.
+constexpr milliseconds kQuietMoment{50};
+
 // The host's side: serves the chain's requests from the display and keeps
-// the keys that come meanwhile.
+// the keys that come meanwhile. A picture the program looks for a key after
+// while a key is there already (a paste, keys typed ahead) is not shown,
+// since the program draws the next one at once; its latest is shown once
+// the keys have run out, or once the program has been quiet a moment.
 class DisplayHost {
  public:
   DisplayHost(Display& display, const HostChannel& channel, ChainProcess& chain,
@@ -144,6 +152,14 @@ class DisplayHost {
   bool answerWaiting();
   // Waits for what comes next: a key, a request, a change of the chain.
   void waitForNext();
+  // Shows the picture left unshown when it is due now; false when it is
+  // not, with `timeout` cut to when it will be.
+  bool showWhenDue(std::optional<milliseconds>& timeout);
+  // Whether a key has come that the program has not taken yet: one kept,
+  // or else one that has arrived at the display, which is then kept.
+  bool keyWaiting();
+  // Presents the picture of screen_ on the display.
+  void show();
 
   void serve(const HostMessage& request);
   void serveHello(const HostMessage& hello);
@@ -169,6 +185,10 @@ class DisplayHost {
   HostWake wake_;
   Screen screen_;
   bool presented_ = false;
+  // Whether screen_ holds a picture the display has not shown, and when the
+  // program was last given a key.
+  bool unshown_ = false;
+  Clock::time_point answered_{};
   std::deque<Key> keys_;
   // Whether the chain may have sent something since the socket was last
   // read to its end: after every look at the display, whose wait also ends
@@ -244,12 +264,49 @@ void DisplayHost::waitForNext() {
       timeout =
           std::max(std::chrono::ceil<milliseconds>(*deadline_ - Clock::now()), milliseconds(0));
     }
+    if (showWhenDue(timeout)) return;
     looked_ = true;
     guarded([&] {
       if (const auto key = display_.waitKey(timeout)) keys_.push_back(*key);
     });
   }
   if (wake_.takeNotes()) chain_.followStop();
+}
+
+bool DisplayHost::showWhenDue(std::optional<milliseconds>& timeout) {
+  if (!unshown_) return false;
+  if (keys_.empty()) {
+    // Once the keys have run out, the program's latest picture is shown
+    // before the display is waited on.
+    if (!keyWaiting() && !ended_) show();
+    return true;
+  }
+  if (waiting_) return false;
+  // The program took its key and has not asked for another: should it stay
+  // quiet a moment (a pause, a hand-over), the picture it left stands, and
+  // is shown.
+  const auto left = std::chrono::ceil<milliseconds>(answered_ + kQuietMoment - Clock::now());
+  if (left <= milliseconds(0)) {
+    show();
+    return true;
+  }
+  timeout = timeout ? std::min(*timeout, left) : left;
+  return false;
+}
+
+bool DisplayHost::keyWaiting() {
+  if (keys_.empty()) {
+    guarded([this] {
+      if (const auto key = display_.waitKey(milliseconds(0))) keys_.push_back(*key);
+    });
+  }
+  return !keys_.empty();
+}
+
+void DisplayHost::show() {
+  presented_ = true;
+  unshown_ = false;
+  guarded([this] { display_.present(screen_); });
 }
 
 void DisplayHost::serve(const HostMessage& request) {
@@ -269,6 +326,8 @@ void DisplayHost::serve(const HostMessage& request) {
     case HostMessageType::kBell:
       return guarded([this] { display_.bell(); });
     case HostMessageType::kRelease:
+      // Given back, the display shows no picture that waited.
+      unshown_ = false;
       guarded([this] { display_.restoreTextScreen(); });
       return done();
     default:
@@ -298,11 +357,12 @@ void DisplayHost::servePresent(const HostMessage& request) {
   if (ended_) return endAnswer();
   // The same picture again (a hand-over's first screen is often the last
   // one) is not presented anew.
-  if (screen_.takePicture(channel_.picture(), request.palette, request.rows) || !presented_) {
-    presented_ = true;
-    guarded([this] { display_.present(screen_); });
-    if (ended_) return;  // the end has been said
+  if (screen_.takePicture(channel_.picture(), request.palette, request.rows, request.mark) ||
+      !presented_) {
+    unshown_ = true;
   }
+  if (unshown_ && (request.then == HostMessageType::kDone || !keyWaiting()) && !ended_) show();
+  if (ended_) return;  // the end has been said
   if (request.then == HostMessageType::kDone) return answer({.type = HostMessageType::kDone});
   // The key request that came with the picture.
   serve({.type = request.then, .timeout_ms = request.timeout_ms});
@@ -325,6 +385,7 @@ void DisplayHost::serveArrivedKey() {
   recorder_.arrived(keys_.front());
   answer({.type = HostMessageType::kKey, .key = keys_.front()});
   keys_.pop_front();
+  answered_ = Clock::now();
 }
 
 void DisplayHost::done() {
@@ -337,6 +398,7 @@ void DisplayHost::answerKey() {
   answer({.type = HostMessageType::kKey, .key = keys_.front()});
   keys_.pop_front();
   waiting_ = false;
+  answered_ = Clock::now();
 }
 
 template <typename Call>

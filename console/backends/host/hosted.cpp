@@ -182,7 +182,8 @@ void HostedPlatform::present(const Screen& screen) {
   unsent_present_ = HostMessage{.type = HostMessageType::kPresent,
                                 .generation = screen.generation(),
                                 .palette = screen.palette(),
-                                .rows = rows};
+                                .rows = rows,
+                                .mark = screen.mark()};
   presented_screen_ = &screen;
   presented_generation_ = screen.generation();
 }

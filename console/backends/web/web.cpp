@@ -110,8 +110,9 @@ class WebPlatform : public Display {
   // The programs of the module share the page: nothing to hand over.
   HandOver prepareHandOver() override { return {}; }
 
-  // The 25 lines of the screen shown, as the clipboard gets them.
-  std::string shownText() const { return screenLines(shown_raster_); }
+  // The 25 lines of the screen shown, as the clipboard gets them: without
+  // the line input's cursor.
+  std::string shownText() const { return screenLines(shown_raster_, U' ', shown_mark_); }
 
  private:
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self);
@@ -129,6 +130,7 @@ class WebPlatform : public Display {
   const double start_ms_ = angulonNowMs();
   bool print_screen_down_ = false;
   Raster shown_raster_{};
+  std::optional<CellMark> shown_mark_;
   Palette shown_palette_{};
   bool shown_ = false;
   std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
@@ -187,6 +189,7 @@ void WebPlatform::present(const Screen& screen) {
   // again, so what is shown is told by its pixels.
   if (shown_ && screen.raster() == shown_raster_ && screen.palette() == shown_palette_) return;
   shown_raster_ = screen.raster();
+  shown_mark_ = screen.mark();
   shown_palette_ = screen.palette();
   shown_ = true;
   const Raster& raster = screen.raster();

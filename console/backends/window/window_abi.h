@@ -95,7 +95,7 @@ struct ScreenLayout {
 };
 inline constexpr ScreenLayout kWindowLayouts[] = {
     {3, {104, 16, 2, 28, 224320, 8, 32, 224032, 224080, 224096, 224112, 224120}},
-    {4, {112, 16, 2, 28, 224320, 8, 32, 224032, 224080, 224096, 224112, 224120}},
+    {4, {112, 16, 2, 28, 224344, 8, 32, 224032, 224080, 224096, 224112, 224120}},
 };
 static_assert(std::end(kWindowLayouts)[-1] == ScreenLayout::built(),
               "what crosses the window module's boundary changed: raise kWindowCallsVersion and "

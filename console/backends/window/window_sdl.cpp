@@ -27,9 +27,11 @@
 // square pixels) that fits the desktop: 1280x960 where that fits.
 //
 // PrintScreen is the window's own: it writes the picture shown, 640x350, to
-// angulon-YYYY-MM-DD-HHMMSS.png in the current folder (-2, -3 ... added to a
-// name that is taken; nothing when the folder is not writable) and puts the
-// screen's text on the clipboard. Alt+Enter switches full screen.
+// angulon-YYYY-MM-DD-HHMMSS.png in the current folder, or where that cannot
+// be written in the user's pictures folder (-2, -3 ... added to a name that
+// is taken; window_shot), says in the title where it went or why it could
+// not be saved, and puts the screen's text on the clipboard. Alt+Enter
+// switches full screen.
 
 #include "console/backends/window/window_sdl.h"
 
@@ -39,10 +41,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "console/backends/window/window_events.h"
@@ -129,6 +133,30 @@ WindowPlace defaultPlace(Aspect aspect) {
   return place;
 }
 
+// Wayland's client library writes a line to standard error each time SDL
+// looks for a Wayland display and XDG_RUNTIME_DIR, where its socket would
+// be, is not set. Where no Wayland display can be reached (no socket handed
+// over in WAYLAND_SOCKET, no absolute WAYLAND_DISPLAY, no absolute
+// XDG_RUNTIME_DIR), SDL tries its other video drivers only, in its order; a
+// driver the user names in SDL_VIDEODRIVER is tried as named.
+void leaveOutUnreachableWayland() {
+  if (std::getenv("SDL_VIDEODRIVER")) return;
+  auto absolute = [](const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && value[0] == '/';
+  };
+  const char* socket = std::getenv("WAYLAND_SOCKET");
+  if ((socket && *socket) || absolute("WAYLAND_DISPLAY") || absolute("XDG_RUNTIME_DIR")) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view name = SDL_GetVideoDriver(i);
+    if (name == "wayland") continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 [[noreturn]] void fail(const std::string& what) {
   throw PlatformExit{
       2, "angulon: cannot open a window: " + what +
@@ -203,6 +231,8 @@ class WindowPlatform : public Display, WindowActions {
   // A band of the whole-number picture on its way to its texture.
   std::vector<std::uint32_t> scale_work_;
   Raster shown_raster_{};
+  // The mark standing in the picture shown, which its copied text leaves out.
+  std::optional<CellMark> shown_mark_;
   const Screen* shown_screen_ = nullptr;
   std::uint64_t shown_generation_ = 0;
   std::array<std::uint32_t, 16> shown_colours_{};
@@ -226,6 +256,7 @@ WindowPlatform::WindowPlatform()
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  leaveOutUnreachableWayland();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) fail(SDL_GetError());
   // Without a display SDL falls back on drivers that draw into memory, where
   // no one would see the window; those count only when asked for by name.
@@ -364,6 +395,7 @@ void WindowPlatform::present(const Screen& screen) {
   shown_screen_ = &screen;
   shown_generation_ = screen.generation();
   shown_colours_ = colours;
+  shown_mark_ = screen.mark();
   // Nothing in sight changed (a drawing wholly off the screen).
   if (rows == 0) return;
   const Raster& raster = screen.raster();
@@ -383,12 +415,16 @@ void WindowPlatform::saveScreen() {
   // note in the title says where it went, until the next key or picture.
   std::optional<PixelShape> shape;
   if (aspect_ == Aspect::kDisplay) shape = kDisplayPixelShape;
-  if (const auto file = claimShotFile({}, wallClockNow());
-      file && writeShot(*file, frame_, shape)) {
-    SDL_SetWindowTitle(window_.get(), ("ANGULON - saved " + file->filename().string()).c_str());
-    titled_ = true;
+  std::vector<std::filesystem::path> folders = {{}};
+  std::error_code no_current;
+  if (std::filesystem::path pictures = userPicturesFolder();
+      !pictures.empty() && pictures != std::filesystem::current_path(no_current)) {
+    folders.push_back(std::move(pictures));
   }
-  SDL_SetClipboardText(screenLines(shown_raster_).c_str());
+  const ShotOutcome outcome = saveShot(folders, wallClockNow(), frame_, shape);
+  SDL_SetWindowTitle(window_.get(), shotTitle(outcome).c_str());
+  titled_ = true;
+  SDL_SetClipboardText(screenLines(shown_raster_, U' ', shown_mark_).c_str());
 }
 
 void WindowPlatform::untitle() {
@@ -426,6 +462,7 @@ void WindowPlatform::toggleFullScreen() {
 void WindowPlatform::restoreTextScreen() {
   std::fill(frame_.begin(), frame_.end(), 0xFF000000u);
   shown_raster_.fill(0);
+  shown_mark_.reset();
   upload(kAllTextRows);
   pictured_ = true;
   redraw();
