@@ -244,6 +244,17 @@ class TerminalPlatform final : public Display {
   void write(std::string_view bytes) { writeFully(bytes.data(), bytes.size()); }
   // Takes a size change or a redraw signalled since the last look, if any.
   void takeSignalled();
+  // What woke a wait for input.
+  struct Woken {
+    bool terminal = false;  // the terminal has bytes, or has gone
+    bool host = false;      // the display host's socket (wakeOnReadable)
+  };
+  // Waits until input comes or `until` (none: without limit), whichever is
+  // first; an unfinished escape sequence's time ends the wait too.
+  Woken waitForInput(std::optional<Clock::time_point> until);
+  // Feeds the decoder what the terminal has; false when a signal came
+  // first. Throws PlatformExit when the terminal has gone.
+  bool readTerminal();
   void readSize();
   bool tooSmall() const { return rows_ < kNeededRows || columns_ < kNeededColumns; }
   // Brings the terminal to frame_, or to the message when it is too small.
@@ -469,37 +480,45 @@ std::optional<Key> TerminalPlatform::waitKey(std::optional<milliseconds> timeout
   for (;;) {
     if (auto key = decoder_.next()) return key;
     takeSignalled();
-    // How long poll may sleep: until the deadline, and while an escape
-    // sequence is unfinished, until its time is up.
-    std::optional<Clock::time_point> wake = deadline;
-    const Clock::time_point escape_end = last_byte_ + kEscapeTimeout;
-    if (decoder_.holding()) wake = wake ? std::min(*wake, escape_end) : escape_end;
-    const int wait_ms = waitTimeoutMs(wake);
-    pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-    const int ready = ::poll(fds, wake_fd_ >= 0 ? 3 : 2, wait_ms);
-    if (ready < 0 && errno != EINTR)
-      throw PlatformExit{kStatusError, "angulon: cannot read the terminal"};
-    if (ready > 0 && fds[0].revents != 0) {
-      // One byte at a time, so that the keys this program does not take stay
-      // in the terminal for the next one; a display host, which reads the
-      // terminal for the whole run, takes all that has come.
-      unsigned char bytes[256];
-      const ssize_t n = ::read(STDIN_FILENO, bytes, wake_fd_ >= 0 ? sizeof bytes : 1);
-      if (n > 0) {
-        for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
-        last_byte_ = Clock::now();
-        continue;
-      }
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        throw PlatformExit{kStatusError, "angulon: the terminal has gone away"};
-      }
-    }
+    const Woken woken = waitForInput(deadline);
+    if (woken.terminal && readTerminal()) continue;
     const Clock::time_point after = Clock::now();
     if (decoder_.holding() && after >= last_byte_ + kEscapeTimeout) decoder_.expire();
     if (auto key = decoder_.next()) return key;
     if (deadline && after >= *deadline) return std::nullopt;
-    if (ready > 0 && wake_fd_ >= 0 && fds[2].revents != 0) return std::nullopt;
+    if (woken.host) return std::nullopt;
   }
+}
+
+TerminalPlatform::Woken TerminalPlatform::waitForInput(std::optional<Clock::time_point> until) {
+  if (decoder_.holding()) {
+    const Clock::time_point escape_end = last_byte_ + kEscapeTimeout;
+    until = until ? std::min(*until, escape_end) : escape_end;
+  }
+  pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {g_wake_pipe[0], POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  const int ready = ::poll(fds, wake_fd_ >= 0 ? 3 : 2, waitTimeoutMs(until));
+  if (ready < 0 && errno != EINTR) {
+    throw PlatformExit{kStatusError, "angulon: cannot read the terminal"};
+  }
+  if (ready <= 0) return {};
+  return {.terminal = fds[0].revents != 0, .host = wake_fd_ >= 0 && fds[2].revents != 0};
+}
+
+bool TerminalPlatform::readTerminal() {
+  // One byte at a time, so that the keys this program does not take stay in
+  // the terminal for the next one; a display host, which reads the terminal
+  // for the whole run, takes all that has come.
+  unsigned char bytes[256];
+  const ssize_t n = ::read(STDIN_FILENO, bytes, wake_fd_ >= 0 ? sizeof bytes : 1);
+  if (n > 0) {
+    for (ssize_t i = 0; i < n; ++i) decoder_.feed(bytes[i]);
+    last_byte_ = Clock::now();
+    return true;
+  }
+  if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    throw PlatformExit{kStatusError, "angulon: the terminal has gone away"};
+  }
+  return false;
 }
 
 void TerminalPlatform::discardPendingKeys() {
