@@ -81,7 +81,7 @@ class DesktopTests(PageCase):
         page.open_page(DRIVER, url())
         self.walk(ROAD, pictures, lambda keys: page.type_keys(DRIVER, keys), "road")
         self.assertEqual(page.page_state(DRIVER)[2], 0, "window.angulonStatus after Esc")
-        self.assertIn("exit status 0", DRIVER.find_element(By.ID, "notice-text").text)
+        self.assertEqual(DRIVER.find_element(By.ID, "notice-text").text, "ANGULON has ended.")
 
     def test_random_cases_as_native(self):
         count = int(os.environ.get("ANGULON_WEB_CASES", "280"))
@@ -107,23 +107,65 @@ class DesktopTests(PageCase):
         self.assertEqual(page.page_state(DRIVER)[2], 0)
         self.assertShows(pictures[1], "the farewell after the burst")
 
-    def test_missing_program_file(self):
-        folder = os.path.join(WORK, "without-hypsolve")
+    def test_a_picture_puts_only_the_rows_it_changed(self):
+        page.open_page(DRIVER, url())
+        for keys in ("x", "2", "07"):
+            waits = page.page_state(DRIVER)[1]
+            page.type_keys(DRIVER, keys)
+            page.wait_for_key_wait(DRIVER, waits)
+        DRIVER.execute_script("""
+            window.shownBands = [];
+            var show = Module.angulonShow;
+            Module.angulonShow = function (heap, at, top, bottom, rows) {
+              shownBands.push([top, bottom, rows]);
+              show(heap, at, top, bottom, rows);
+            };""")
+        # The echo of a digit at the prompt (row 14 or so) is one text row's
+        # band, 14 pixel lines; so is the Backspace that takes it back.
+        for keys in ("1", "{Backspace}"):
+            waits = page.page_state(DRIVER)[1]
+            page.type_keys(DRIVER, keys)
+            page.wait_for_key_wait(DRIVER, waits)
+            bands = DRIVER.execute_script("var b = shownBands; window.shownBands = []; return b")
+            self.assertEqual(len(bands), 1, bands)
+            top, bottom, rows = bands[0]
+            self.assertEqual((top % 14, bottom - top + 1), (0, 14), bands)
+            self.assertEqual(rows, 1 << (top // 14), bands)
+
+    def test_missing_program_files(self):
+        folder = os.path.join(WORK, "without-solvers")
         os.makedirs(folder, exist_ok=True)
-        for name in ("angulon", "angulon.agn", "gensolve.agn"):
+        for name in ("angulon", "angulon.agn"):
             shutil.copy2(os.path.join(BIN_DIR, name), folder)
         # The report stands on the main menu's screen: "File not found".
+        # Every missing= counts, the second as much as the first.
         steps = ["", "x", "1"]
         status, pictures = page.native_shots(folder, steps, WORK, name="missing", tail="y")
         self.assertEqual(status, 1)
-        page.open_page(DRIVER, url(missing="hypsolve.agn"))
+        page.open_page(DRIVER, url() + "&missing=gensolve.agn&missing=hypsolve.agn")
         self.walk(steps, pictures, lambda keys: page.type_keys(DRIVER, keys), "missing")
         lines = DRIVER.execute_script("return window.angulonScreenText()").split("\n")
         self.assertTrue(lines[19].startswith("File not found in module ANGULONM at address "))
         page.type_keys(DRIVER, "y")
         page.wait_until(lambda: page.page_state(DRIVER)[2] is not None, 20, "the end")
         self.assertEqual(page.page_state(DRIVER)[2], 1)
-        self.assertIn("exit status 1", DRIVER.find_element(By.ID, "notice-text").text)
+        self.assertEqual(DRIVER.find_element(By.ID, "notice-text").text,
+                         "ANGULON has ended after a report.")
+
+    def test_malformed_clock_setting_starts_nothing(self):
+        # The whole value counts: a NUL or another control character in it
+        # is no part of a date, however the value goes on.
+        for value in ("2026-01-01%2000:00:00.00%00junk", "2026-01-01%2000:00:00.00junk",
+                      "2026-01-01%2000:00:00.00%00", "2026-01-01%0900:00:00.00",
+                      "%012026-01-01%2000:00:00.00", "2026-01-01%2000:00:00.0%FF"):
+            with self.subTest(clock=value):
+                DRIVER.get("about:blank")
+                DRIVER.get(SERVER.url + "?clock=" + value)
+                page.wait_for_key_wait(DRIVER, 0)
+                self.assertEqual(page.page_state(DRIVER)[2], 2)
+                self.assertIsNone(DRIVER.execute_script("return window.angulonFirstPicture"))
+                text = DRIVER.find_element(By.ID, "notice-text").text
+                self.assertTrue(text.startswith("ANGULON could not start: clock= must be"), text)
 
     def test_print_screen_download_and_text(self):
         downloads = DOWNLOADS

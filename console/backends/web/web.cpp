@@ -3,6 +3,8 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -62,8 +64,10 @@ LocalTime browserLocalTime() {
   return LocalTime{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
 }
 
-EM_JS(void, angulonShowPixels, (const std::uint8_t* rgba, int length), {
-  if (Module.angulonShow) Module.angulonShow(HEAPU8.subarray(rgba, rgba + length));
+// The pixel lines `top` to `bottom` (inclusive) of the 640x350 RGBA frame
+// at `rgba` are new; `rows` names their text rows (bit r for row r + 1).
+EM_JS(void, angulonShowPixels, (const std::uint8_t* rgba, int top, int bottom, int rows), {
+  if (Module.angulonShow) Module.angulonShow(HEAPU8, rgba, top, bottom, rows);
 });
 
 EM_JS(void, angulonSaveScreen, (const char* name, const char* text), {
@@ -108,7 +112,13 @@ class WebPlatform : public Platform {
   milliseconds monotonicNow() override;
   WallClock wallNow() override;
   void sleepFor(milliseconds duration) override;
-  void restoreTextScreen() override {}
+  // The program ends: its screen is shown as it is, and the next program's
+  // screen is another, whatever its address.
+  void restoreTextScreen() override {
+    flush();
+    shown_screen_ = nullptr;
+    unshown_ = nullptr;
+  }
   ProgramFileSearch findProgramFile(const std::filesystem::path& folder,
                                     std::span<const std::string> parts) override {
     return programs_.find(folder, parts);
@@ -128,6 +138,9 @@ class WebPlatform : public Platform {
   // Waits in the browser until a key arrives or `ms` have passed (no
   // limit when negative).
   void suspend(long long ms);
+  // Shows the screen whose present was left out while keys waited.
+  void flush();
+  void show(const Screen& screen);
 
   WebProgramFolder programs_;
   std::deque<Key> keys_;
@@ -136,9 +149,15 @@ class WebPlatform : public Platform {
   milliseconds clock_;
   const double start_ms_ = angulonNowMs();
   bool print_screen_down_ = false;
+  // What the canvas shows: the pixels and palette, and of which screen and
+  // generation they are (no screen before the first picture and after a
+  // program's end).
   Raster shown_raster_{};
   Palette shown_palette_{};
-  bool shown_ = false;
+  const Screen* shown_screen_ = nullptr;
+  std::uint64_t shown_generation_ = 0;
+  // A screen presented while keys waited, not shown yet.
+  const Screen* unshown_ = nullptr;
   std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
 };
 
@@ -190,22 +209,58 @@ void WebPlatform::saveScreen() {
   angulonSaveScreen(name, shownText().c_str());
 }
 
+// While more keys wait (typed ahead, pasted, a link's), a present is left
+// out: the program takes the next key at once, and the screen is shown when
+// the keys run out, before a pause, or when the program ends.
 void WebPlatform::present(const Screen& screen) {
-  // A fresh program's console counts its generations from the start
-  // again, so what is shown is told by its pixels.
-  if (shown_ && screen.raster() == shown_raster_ && screen.palette() == shown_palette_) return;
-  shown_raster_ = screen.raster();
-  shown_palette_ = screen.palette();
-  shown_ = true;
-  const Raster& raster = screen.raster();
-  for (std::size_t i = 0; i < raster.size(); ++i) {
-    const Rgb c = shown_palette_[raster[i] & 15];
-    rgba_[i * 4] = c.r;
-    rgba_[i * 4 + 1] = c.g;
-    rgba_[i * 4 + 2] = c.b;
-    rgba_[i * 4 + 3] = 255;
+  if (!keys_.empty()) {
+    unshown_ = &screen;
+    return;
   }
-  angulonShowPixels(rgba_.data(), static_cast<int>(rgba_.size()));
+  show(screen);
+}
+
+void WebPlatform::flush() {
+  if (unshown_ != nullptr) show(*unshown_);
+}
+
+// Of a later picture of the screen shown, in the same palette, only the
+// rows the screen marks as changed are looked at; of those, only the rows
+// whose pixels differ from the canvas' are converted and put there.
+void WebPlatform::show(const Screen& screen) {
+  unshown_ = nullptr;
+  if (&screen == shown_screen_ && screen.generation() == shown_generation_) return;
+  const bool later = shown_screen_ == &screen && screen.generation() > shown_generation_ &&
+                     screen.palette() == shown_palette_;
+  const bool recoloured = shown_screen_ == nullptr || screen.palette() != shown_palette_;
+  std::uint32_t rows = later ? screen.rowsChangedSince(shown_generation_) : kAllTextRows;
+  shown_screen_ = &screen;
+  shown_generation_ = screen.generation();
+  shown_palette_ = screen.palette();
+  const Raster& raster = screen.raster();
+  constexpr std::size_t kBand = std::size_t{kScreenWidth} * (kScreenHeight / kTextRows);
+  for (int row = 0; row < kTextRows; ++row) {
+    if ((rows >> row & 1) == 0) continue;
+    const std::size_t begin = std::size_t(row) * kBand, end = begin + kBand;
+    if (!recoloured &&
+        std::equal(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin)) {
+      rows &= ~(std::uint32_t{1} << row);
+      continue;
+    }
+    std::copy(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin);
+    for (std::size_t i = begin; i < end; ++i) {
+      const Rgb c = shown_palette_[raster[i] & 15];
+      rgba_[i * 4] = c.r;
+      rgba_[i * 4 + 1] = c.g;
+      rgba_[i * 4 + 2] = c.b;
+      rgba_[i * 4 + 3] = 255;
+    }
+  }
+  if (rows == 0) return;
+  const int first = std::countr_zero(rows), last = 31 - std::countl_zero(rows);
+  constexpr int kRowHeight = kScreenHeight / kTextRows;
+  angulonShowPixels(rgba_.data(), first * kRowHeight, (last + 1) * kRowHeight - 1,
+                    static_cast<int>(rows));
 }
 
 void WebPlatform::suspend(long long ms) {
@@ -215,6 +270,7 @@ void WebPlatform::suspend(long long ms) {
 std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
   std::optional<milliseconds> deadline;
   if (timeout) deadline = monotonicNow() + *timeout;
+  if (keys_.empty()) flush();
   while (keys_.empty()) {
     if (!deadline) {
       suspend(-1);
@@ -250,6 +306,7 @@ WallClock WebPlatform::wallNow() {
 
 void WebPlatform::sleepFor(milliseconds duration) {
   if (duration <= milliseconds(0)) return;
+  flush();
   emscripten_sleep(static_cast<unsigned>(duration.count()));
   if (set_clock_) clock_ += duration;
 }

@@ -12,7 +12,10 @@
 // timer or animation frame runs meanwhile.
 //
 // The page's script provides what the module calls on it (see web/index.html):
-//   Module.angulonShow(rgba)          the screen's pixels, 640x350 RGBA
+//   Module.angulonShow(heap, at, top, bottom, rows)
+//                                     the pixel lines top to bottom of the
+//                                     640x350 RGBA frame at `at` in `heap`
+//                                     are new (text rows `rows`, a mask)
 //   Module.angulonSave(name, text)    PrintScreen: download the picture as
 //                                     `name`, put the text on the clipboard
 //   Module.angulonToggleFullScreen()  Alt+Enter
