@@ -75,8 +75,16 @@ class PageServer:
 # --- The browser -------------------------------------------------------------
 
 
-def start_chromium(mobile=False, downloads=None):
-    """Headless Chromium with a fresh profile; raises CannotStart."""
+# Touch devices the page is laid out for: CSS pixels wide and high, and
+# device pixels per CSS pixel.
+PHONE = (390, 844, 3.0)
+PHONE_LANDSCAPE = (844, 390, 3.0)
+TABLET = (768, 1024, 2.0)
+
+
+def start_chromium(device=None, downloads=None):
+    """Headless Chromium with a fresh profile, emulating a touch `device`
+    (width, height, pixel ratio) if given; raises CannotStart."""
     for path in (CHROMEDRIVER, CHROMIUM):
         if not os.path.exists(path):
             raise CannotStart("%s is not installed (scripts/setup --web installs it)" % path)
@@ -89,9 +97,10 @@ def start_chromium(mobile=False, downloads=None):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    if mobile:
+    if device:
+        width, height, ratio = device
         options.add_experimental_option("mobileEmulation", {
-            "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True},
+            "deviceMetrics": {"width": width, "height": height, "pixelRatio": ratio, "touch": True},
             "userAgent": "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 "
                          "(KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36"})
     if downloads:

@@ -215,6 +215,27 @@ class DesktopTests(PageCase):
         else:
             self.assertEqual(clipboard, shot["text"])
 
+    def test_help_panel_keeps_the_keys(self):
+        status, pictures = page.native_shots(BIN_DIR, ["", "x", "2"], WORK, name="help")
+        page.open_page(DRIVER, url())
+        self.walk(["", "x"], pictures, lambda keys: page.type_keys(DRIVER, keys), "help")
+        button = DRIVER.find_element(By.ID, "help-open")
+        self.assertEqual(button.accessible_name, "Help")
+        button.click()
+        panel = DRIVER.find_element(By.ID, "help")
+        self.assertTrue(panel.is_displayed())
+        for words in ("Alt+Enter", "PrintScreen", "Ctrl+C", "Ctrl+Pause", "Esc"):
+            self.assertIn(words, panel.text)
+        # At the main menu Esc would end the package: with the help open it
+        # only closes the help, and so do the keys typed meanwhile nothing.
+        waits = page.page_state(DRIVER)[1]
+        page.type_keys(DRIVER, "2{Esc}")
+        page.wait_until(lambda: not panel.is_displayed(), 20, "the help to close")
+        self.assertEqual(page.page_state(DRIVER), [True, waits, None])
+        self.assertShows(pictures[1], "the main menu after the help")
+        self.walk(["", "2"], pictures[1:], lambda keys: page.type_keys(DRIVER, keys),
+                  "after the help")
+
     def test_no_timer_or_frame_while_waiting(self):
         page.open_page(DRIVER, url())
         # What the page asks of the browser while the package waits at the
@@ -234,44 +255,108 @@ class DesktopTests(PageCase):
         self.assertTrue(page.page_state(DRIVER)[0])
 
 
-class MobileTests(PageCase):
-    def test_case_07_by_tapping_the_strip(self):
-        steps = ["", "x", "2", "07", "10{Enter}", "3{Enter}", "70{Enter}"]
-        status, pictures = page.native_shots(BIN_DIR, steps + ["N{Enter}", "{Esc}"], WORK,
-                                             name="mobile")
-        self.assertEqual(status, 0)
-        driver = page.start_chromium(mobile=True)
-        self.driver = driver
-        try:
-            page.open_page(driver, url())
-            strip = driver.find_element(By.ID, "strip")
-            self.assertTrue(strip.is_displayed(), "the key strip shows for a coarse pointer")
-            width = driver.execute_script("return window.innerWidth")
-            self.assertEqual(width, 390)
-            view = driver.find_element(By.ID, "view").rect
-            self.assertLessEqual(view["width"], 390)
-            self.assertGreaterEqual(view["width"], 388, "the picture takes the phone's width")
-            self.assertAlmostEqual(view["height"], view["width"] * 3 / 4, delta=1.5)
-            self.assertLessEqual(view["y"] + view["height"], strip.rect["y"] + 0.5)
+class TouchTests(PageCase):
+    """The phone and tablet layouts, each solving case 07 by tapping."""
 
-            def tap_keys(keys):
-                for kind, value in page.script_tokens(keys):
-                    key = {"enter": "Enter", "esc": "Escape"}[value] if kind == "item" else value.upper()
-                    button = driver.find_element(
-                        By.CSS_SELECTOR, '#strip button[data-key="%s"]' % key)
-                    actions = ActionBuilder(driver, mouse=PointerInput(interaction.POINTER_TOUCH,
-                                                                       "finger"))
-                    actions.pointer_action.move_to(button).pointer_down().pointer_up()
-                    actions.perform()
+    def start(self, device):
+        self.driver = page.start_chromium(device=device)
+        self.addCleanup(self.stop)
+        return self.driver
 
-            # The welcome screen takes any key: the strip's 1.
-            self.walk(["", "1"] + steps[2:], pictures, tap_keys, "mobile")
-            self.walk(["", "N{Enter}", "{Esc}"], [pictures[6]] + pictures[7:], tap_keys,
-                      "mobile end")
-            self.assertEqual(page.page_state(driver)[2], 0)
-        finally:
+    def stop(self):
+        if self.driver is not None:
+            page.stop_chromium(self.driver)
             self.driver = None
-            page.stop_chromium(driver)
+
+    def tap(self, key):
+        driver = self.browser()
+        button = driver.find_element(By.CSS_SELECTOR, '#strip button[data-key="%s"]' % key)
+        actions = ActionBuilder(driver, mouse=PointerInput(interaction.POINTER_TOUCH, "finger"))
+        actions.pointer_action.move_to(button).pointer_down().pointer_up()
+        actions.perform()
+
+    def tap_keys(self, keys):
+        for kind, value in page.script_tokens(keys):
+            self.tap({"enter": "Enter", "esc": "Escape", "ctrl+break": "Break"}[value]
+                     if kind == "item" else value.upper())
+
+    def test_layouts_and_case_07_by_tapping(self):
+        steps = ["", "x", "2", "07", "10{Enter}", "3{Enter}", "70{Enter}", "N{Enter}", "{Esc}"]
+        status, pictures = page.native_shots(BIN_DIR, steps, WORK, name="touch")
+        self.assertEqual(status, 0)
+        for device in (page.PHONE, page.PHONE_LANDSCAPE, page.TABLET):
+            with self.subTest(device=device):
+                driver = self.start(device)
+                page.open_page(driver, url())
+                self.check_layout(device)
+                # The welcome screen takes any key: the strip's 1.
+                self.walk(["", "1"] + steps[2:], pictures, self.tap_keys, "touch %r" % (device,))
+                self.assertEqual(page.page_state(driver)[2], 0)
+                self.stop()
+
+    def check_layout(self, device):
+        driver = self.browser()
+        width, height, _ = device
+        self.assertEqual(driver.execute_script("return [innerWidth, innerHeight]"),
+                         [width, height])
+        self.assertTrue(driver.find_element(By.ID, "strip").is_displayed(),
+                        "the key strip shows for a coarse pointer")
+        view = driver.find_element(By.ID, "view").rect
+        if width < height:
+            self.assertGreaterEqual(view["width"], 0.95 * width, "the picture's width")
+        else:
+            self.assertGreaterEqual(view["height"], 0.85 * height, "the picture's height")
+        self.assertAlmostEqual(view["height"], view["width"] * 3 / 4, delta=1.5)
+        keys = {b.get_attribute("data-key"): b for b in
+                driver.find_elements(By.CSS_SELECTOR, "#strip button")}
+        page_buttons = driver.find_elements(By.CSS_SELECTOR, "#bar button")
+        boxes = []
+        for name, button in list(keys.items()) + [(b.text, b) for b in page_buttons]:
+            if not button.is_displayed():
+                continue
+            r = button.rect
+            box = (r["x"], r["y"], r["x"] + r["width"], r["y"] + r["height"])
+            if name in keys:
+                self.assertGreaterEqual(min(r["width"], r["height"]), 44, "key %s: %r" % (name, r))
+            self.assertTrue(box[0] >= 0 and box[1] >= 0 and box[2] <= width + 0.5 and
+                            box[3] <= height + 0.5, "%s is off the screen: %r" % (name, r))
+            self.assertFalse(overlap(box, (view["x"], view["y"], view["x"] + view["width"],
+                                           view["y"] + view["height"])),
+                             "%s covers the picture" % name)
+            for other, other_box in boxes:
+                self.assertFalse(overlap(box, other_box), "%s overlaps %s" % (name, other))
+            boxes.append((name, box))
+        rect = {k: keys[k].rect for k in "7894561230"}
+        self.assertEqual({rect[k]["y"] for k in "789"}, {rect["7"]["y"]}, "7 8 9 in a row")
+        self.assertEqual({rect[k]["x"] for k in "741"}, {rect["7"]["x"]}, "7 4 1 in a column")
+        self.assertLess(rect["7"]["y"], rect["4"]["y"])
+        self.assertLess(rect["1"]["y"], rect["0"]["y"])
+        self.assertEqual((keys["Break"].text, keys["Save"].text), ("Break", "Save"))
+        for key, name in (("Backspace", "Backspace"), ("ArrowLeft", "Left"), ("ArrowUp", "Up"),
+                          ("ArrowDown", "Down"), ("ArrowRight", "Right")):
+            self.assertEqual(keys[key].accessible_name, name)
+
+    def test_break_and_save_keys(self):
+        steps = ["", "x", "2", "07", "10{Ctrl+Break}"]
+        status, pictures = page.native_shots(BIN_DIR, steps, WORK, name="break", tail="y")
+        self.assertEqual(status, 130)
+        driver = self.start(page.PHONE)
+        page.open_page(driver, url())
+        self.walk(["", "1"] + steps[2:], pictures, self.tap_keys, "break")
+        driver.execute_script("window.angulonLastShot = null")
+        self.tap("Save")
+        shot = page.wait_until(lambda: driver.execute_script("return window.angulonLastShot"),
+                               20, "the shot")
+        self.assertEqual(shot["name"], "angulon-1994-02-03-090507.png")
+        self.assertEqual(shot["text"], driver.execute_script("return angulonScreenText()"))
+        self.assertIn("*Break*", shot["text"])
+        self.tap("Y")
+        page.wait_until(lambda: page.page_state(driver)[2] is not None, 20, "the end")
+        self.assertEqual(page.page_state(driver)[2], 130)
+
+
+def overlap(a, b):
+    return a[0] < b[2] - 0.5 and b[0] < a[2] - 0.5 and a[1] < b[3] - 0.5 and b[1] < a[3] - 0.5
 
 
 def finished(folder):
