@@ -228,6 +228,33 @@ def canvas_rgb(driver):
     return base64.b64decode(data)
 
 
+# --- Accessibility -----------------------------------------------------------
+
+# axe-core, from npm at the version tests/web/package-lock.json pins
+# (scripts/setup --tests installs it).
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core",
+                   "axe.min.js")
+
+_AXE_RUN = """
+    var done = arguments[arguments.length - 1];
+    axe.run(document).then(function (result) {
+      done(result.violations.map(function (v) {
+        return v.id + " (" + v.help + "): " +
+               v.nodes.map(function (n) { return n.target.join(" "); }).join(", ");
+      }));
+    }, function (error) { done(["axe-core failed: " + error]); });"""
+
+
+def axe_violations(driver):
+    """The rules of axe-core the page breaks as it is now."""
+    if not os.path.exists(AXE):
+        raise AssertionError("%s is missing: scripts/setup --tests installs it" % AXE)
+    if not driver.execute_script("return typeof axe !== 'undefined'"):
+        with open(AXE) as f:
+            driver.execute_script(f.read())
+    return driver.execute_async_script(_AXE_RUN)
+
+
 # --- Pictures ----------------------------------------------------------------
 
 

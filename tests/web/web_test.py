@@ -26,7 +26,9 @@ import angulon_page as page  # noqa: E402
 from selenium.webdriver.common.actions import interaction  # noqa: E402
 from selenium.webdriver.common.actions.action_builder import ActionBuilder  # noqa: E402
 from selenium.webdriver.common.actions.pointer_input import PointerInput  # noqa: E402
+from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
 
 PAGE_DIR = BIN_DIR = WORK = DOWNLOADS = None
 SERVER = DRIVER = None
@@ -236,6 +238,80 @@ class DesktopTests(PageCase):
         self.walk(["", "2"], pictures[1:], lambda keys: page.type_keys(DRIVER, keys),
                   "after the help")
 
+    def test_screen_reader_mode(self):
+        self.addCleanup(DRIVER.execute_script, "localStorage.clear()")
+        page.open_page(DRIVER, url(reader="1"))
+        said = []
+
+        def key(keys):
+            waits = page.page_state(DRIVER)[1]
+            DRIVER.execute_script("window.angulonAnnouncements = []")
+            page.type_keys(DRIVER, keys)
+            page.wait_for_key_wait(DRIVER, waits)
+            lines = DRIVER.execute_script(
+                "return Array.from(document.querySelectorAll('#lines li'), function (l) {"
+                "  return l.textContent; })")
+            text = DRIVER.execute_script("return angulonScreenText()")
+            self.assertEqual(lines, text.split("\n")[:25], "the lines after %s" % keys)
+            news = DRIVER.execute_script("return window.angulonAnnouncements")
+            said.extend(news)
+            return news
+
+        # Case 07 (a = 3, b = 4, the angle of 60 degrees between them), a key
+        # at a time; a digit's echo is not announced.
+        for keys in ("x", "2", "0", "7"):
+            key(keys)
+        for keys in ("3", "{Enter}", "4", "{Enter}", "6", "0", "{Enter}"):
+            news = key(keys)
+            if keys != "{Enter}":
+                self.assertEqual(news, [], "the echo of %s" % keys)
+        spoken = "\n".join(said)
+        for words in ("Trigonometry Program", "SELECT which TRIANGLE", "Oblique Triangles",
+                      "KNOWNS", "Side a Equals", "Side b Equals", "Angle \u03c4 Equals",
+                      "3.605551", "46.10211", "5.196152"):
+            self.assertIn(words, spoken)
+        # A value refused: "Redo from start", and a message screen by its text.
+        key("Y{Enter}")
+        key("07")
+        self.assertIn("Redo from start", " ".join(key("1,2{Enter}")))
+        self.assertIn("Your Entry MUST be a NUMBER", " ".join(key("abc{Enter}")))
+        # Tab goes round the page's buttons and back, and no key reaches the
+        # programs on the way.
+        digest = page.canvas_digest(DRIVER)
+        visited = []
+        for _ in range(10):
+            ActionChains(DRIVER).send_keys(Keys.TAB).perform()
+            visited.append(DRIVER.execute_script("return document.activeElement.id"))
+            if visited[-1] == "view":
+                break
+        for button in ("keys-toggle", "full", "reader-toggle", "show-text", "help-open"):
+            self.assertIn(button, visited)
+        self.assertEqual(visited[-1], "view")
+        self.assertEqual(page.canvas_digest(DRIVER), digest)
+
+    def test_screen_reader_switch_survives_a_reload(self):
+        self.addCleanup(DRIVER.execute_script, "localStorage.clear()")
+        page.open_page(DRIVER, url())
+        switch = "return document.body.classList.contains('reader')"
+        self.assertFalse(DRIVER.execute_script(switch))
+        for on in (True, False):
+            DRIVER.find_element(By.ID, "reader-toggle").click()
+            page.open_page(DRIVER, url())
+            self.assertEqual(DRIVER.execute_script(switch), on)
+            self.assertEqual(DRIVER.find_element(By.ID, "reader-toggle")
+                             .get_attribute("aria-pressed"), "true" if on else "false")
+
+    def test_no_accessibility_faults(self):
+        self.addCleanup(DRIVER.execute_script, "localStorage.clear()")
+        page.open_page(DRIVER, url())
+        self.assertEqual(page.axe_violations(DRIVER), [], "normal mode")
+        for button in ("reader-toggle", "show-text", "help-open"):
+            DRIVER.find_element(By.ID, button).click()
+            self.assertEqual(page.axe_violations(DRIVER), [], "after %s" % button)
+        page.type_keys(DRIVER, "{Esc}x{Esc}")
+        page.wait_until(lambda: page.page_state(DRIVER)[2] is not None, 20, "the end")
+        self.assertEqual(page.axe_violations(DRIVER), [], "the end notice")
+
     def test_no_timer_or_frame_while_waiting(self):
         page.open_page(DRIVER, url())
         # What the page asks of the browser while the package waits at the
@@ -335,6 +411,11 @@ class TouchTests(PageCase):
         for key, name in (("Backspace", "Backspace"), ("ArrowLeft", "Left"), ("ArrowUp", "Up"),
                           ("ArrowDown", "Down"), ("ArrowRight", "Right")):
             self.assertEqual(keys[key].accessible_name, name)
+        # No accessibility faults in the layout, in either mode.
+        self.assertEqual(page.axe_violations(driver), [], "the touch layout")
+        for _ in range(2):
+            driver.find_element(By.ID, "reader-toggle").click()
+            self.assertEqual(page.axe_violations(driver), [], "the touch layout, switched")
 
     def test_break_and_save_keys(self):
         steps = ["", "x", "2", "07", "10{Ctrl+Break}"]
