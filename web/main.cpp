@@ -106,7 +106,7 @@ int runPackage() {
   const std::filesystem::path folder(kProgramFolder);
   std::unique_ptr<Platform> platform;
   try {
-    platform = createWebPlatform(option("clock"), WebProgramFolder(folder, files));
+    platform = createWebPlatform(option("clock"), option("keys"), WebProgramFolder(folder, files));
   } catch (const PlatformExit& exit) {
     angulonEnded(exit.status, shownMessage(exit.message).c_str());
     return exit.status;

@@ -312,6 +312,60 @@ class DesktopTests(PageCase):
         page.wait_until(lambda: page.page_state(DRIVER)[2] is not None, 20, "the end")
         self.assertEqual(page.axe_violations(DRIVER), [], "the end notice")
 
+    def test_link_to_this_screen(self):
+        page.open_page(DRIVER, url())
+        for keys in ROAD[1:7]:
+            waits = page.page_state(DRIVER)[1]
+            page.type_keys(DRIVER, keys)
+            page.wait_for_key_wait(DRIVER, waits)
+        shown = page.canvas_digest(DRIVER)
+        link = DRIVER.execute_script("return angulonLink()")
+        # The Link button puts the same address on the clipboard.
+        DRIVER.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": SERVER.url.rstrip("/"),
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        DRIVER.find_element(By.ID, "link").click()
+        note = page.wait_until(lambda: DRIVER.find_element(By.ID, "bar-note").text, 20, "the note")
+        self.assertEqual(note, "The link to this screen is on the clipboard.")
+        clipboard = DRIVER.execute_async_script("""
+            var done = arguments[arguments.length - 1];
+            navigator.clipboard.readText().then(done, function (e) { done(null); });""")
+        if clipboard is not None:
+            self.assertEqual(clipboard, link)
+        self.assertTrue(link.startswith(SERVER.url + "?clock=1994-02-03%2009%3A05%3A07.49&keys="),
+                        link)
+        DRIVER.get("about:blank")
+        page.open_page(DRIVER, link)
+        self.assertEqual(page.canvas_digest(DRIVER), shown, "the link's screen: " + link)
+        # The keys ran out: typing goes on from there.
+        waits = page.page_state(DRIVER)[1]
+        page.type_keys(DRIVER, "N{Enter}")
+        page.wait_for_key_wait(DRIVER, waits)
+        self.assertIn("MAIN  MENU", DRIVER.execute_script("return angulonScreenText()"))
+
+    def test_hand_written_keys_link(self):
+        keys = "x2073{Enter}4{Enter}60{Enter}"
+        status, pictures = page.native_shots(BIN_DIR, [keys], WORK, name="link")
+        page.open_page(DRIVER, url(keys=keys))
+        self.assertShows(pictures[0], "keys=" + keys)
+
+    def test_malformed_keys_start_nothing(self):
+        # (The limit of 64 KB is tested natively: the test server takes no
+        # address that long.)
+        for value, reason in (("x{Enter", "an item is not closed"), ("x{Foo}", "unknown item {Foo}"),
+                              ("x%FF", "not valid UTF-8 at byte 2"),
+                              ("x%C3", "ends inside a character"),
+                              ("x{Wait%20100}", "keys only")):
+            with self.subTest(keys=value[:20]):
+                DRIVER.get("about:blank")
+                DRIVER.get(url() + "&keys=" + value)
+                page.wait_for_key_wait(DRIVER, 0)
+                self.assertEqual(page.page_state(DRIVER)[2], 2)
+                self.assertIsNone(DRIVER.execute_script("return window.angulonFirstPicture"))
+                text = DRIVER.find_element(By.ID, "notice-text").text
+                self.assertTrue(text.startswith("ANGULON could not start: keys="), text)
+                self.assertIn(reason, text)
+
     def test_no_timer_or_frame_while_waiting(self):
         page.open_page(DRIVER, url())
         # What the page asks of the browser while the package waits at the

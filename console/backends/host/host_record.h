@@ -12,13 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "console/key_script.h"
 #include "console/keys.h"
 
 namespace angulon {
-
-// The key script's item for the key: a printable character as itself ("{{"
-// for "{"), the keys with names by name, any other by its code.
-std::string keyScriptItem(Key key);
 
 class KeyRecorder {
  public:

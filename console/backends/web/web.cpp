@@ -7,10 +7,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "console/backends/web/web_keys.h"
 #include "console/cells.h"
+#include "console/key_script.h"
 #include "console/screen.h"
 #include "console/system/clock.h"
 
@@ -86,12 +88,20 @@ class WebPlatform;
 // The page's one platform, for the page's script to read the screen by.
 WebPlatform* the_platform = nullptr;
 
+// The keys the programs have taken so far, as a key script (for a link to
+// this run), and the clock the run started at; kept after the run's end.
+std::string the_record;
+std::string the_start_clock;
+
 class WebPlatform : public Platform {
  public:
-  WebPlatform(const std::string& clock, WebProgramFolder programs)
+  WebPlatform(const std::string& clock, const std::string& keys, WebProgramFolder programs)
       : programs_(std::move(programs)),
+        script_(webScriptKeys(keys)),
         set_clock_(!clock.empty()),
         clock_(startingClock(clock, "clock=", browserLocalTime())) {
+    the_record.clear();
+    the_start_clock = clockSettingText(clock_);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
     the_platform = this;
@@ -142,7 +152,15 @@ class WebPlatform : public Platform {
   void flush();
   void show(const Screen& screen);
 
+  // Whether keys wait: the script's, or typed ones.
+  bool keysWait() const { return !script_.empty() || !keys_.empty(); }
+  // A key given to the programs, in the record.
+  static Key given(Key key);
+
   WebProgramFolder programs_;
+  // The keys of the address' key script, each pressed when a program
+  // looks for a key, as on the headless back end; then the typed ones.
+  std::deque<Key> script_;
   std::deque<Key> keys_;
   bool set_clock_;
   // The set clock, or the browser's local time at the start.
@@ -213,7 +231,7 @@ void WebPlatform::saveScreen() {
 // out: the program takes the next key at once, and the screen is shown when
 // the keys run out, before a pause, or when the program ends.
 void WebPlatform::present(const Screen& screen) {
-  if (!keys_.empty()) {
+  if (keysWait()) {
     unshown_ = &screen;
     return;
   }
@@ -267,7 +285,22 @@ void WebPlatform::suspend(long long ms) {
   angulonWaitForWake(static_cast<int>(ms < 0 ? -1 : std::min(ms, 1LL << 30)));
 }
 
+Key WebPlatform::given(Key key) {
+  // The programs take no modifier key alone; the record leaves them out.
+  if (key.kind != Key::Kind::kModifier) {
+    std::string item = keyScriptItem(key);
+    std::erase(item, '\n');
+    the_record += item;
+  }
+  return key;
+}
+
 std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
+  if (!script_.empty()) {
+    const Key key = script_.front();
+    script_.pop_front();
+    return given(key);
+  }
   std::optional<milliseconds> deadline;
   if (timeout) deadline = monotonicNow() + *timeout;
   if (keys_.empty()) flush();
@@ -285,14 +318,16 @@ std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
   }
   const Key key = keys_.front();
   keys_.pop_front();
-  return key;
+  return given(key);
 }
 
+// The script's keys are pressed only when a program looks for a key, so
+// none of them has arrived early, and they hold back the typed ones.
 std::optional<Key> WebPlatform::arrivedKey() {
-  if (keys_.empty()) return std::nullopt;
+  if (!script_.empty() || keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
-  return key;
+  return given(key);
 }
 
 milliseconds WebPlatform::monotonicNow() {
@@ -321,8 +356,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_text() {
   return text.c_str();
 }
 
-std::unique_ptr<Platform> createWebPlatform(const std::string& clock, WebProgramFolder programs) {
-  return std::make_unique<WebPlatform>(clock, std::move(programs));
+// Module._angulon_link_keys(), Module._angulon_start_clock(): the keys the
+// programs have taken, as a key script, and the clock the run started at.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_link_keys() {
+  return the_record.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_start_clock() {
+  return the_start_clock.c_str();
+}
+
+std::unique_ptr<Platform> createWebPlatform(const std::string& clock, const std::string& keys,
+                                            WebProgramFolder programs) {
+  return std::make_unique<WebPlatform>(clock, keys, std::move(programs));
 }
 
 }  // namespace angulon

@@ -40,7 +40,12 @@ namespace angulon {
 // the same dates and times as on the headless back end. The waits still
 // take their real time. Throws PlatformExit (status 2) for a malformed
 // setting.
-// The program files are found in `programs` (web_folder.h).
-std::unique_ptr<Platform> createWebPlatform(const std::string& clock, WebProgramFolder programs);
+// `keys`: a key script (console/key_script.h) of keys only, at most 64 KB,
+// whose keys are pressed, as on the headless back end, each when a program
+// looks for a key, before any typed key; throws PlatformExit (status 2) for
+// one that is malformed. The program files are found in `programs`
+// (web_folder.h).
+std::unique_ptr<Platform> createWebPlatform(const std::string& clock, const std::string& keys,
+                                            WebProgramFolder programs);
 
 }  // namespace angulon
