@@ -51,17 +51,27 @@ class CannotStart(Exception):
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def log_message(self, *args):
         pass
 
 
-class PageServer:
-    """Serves the page folder on 127.0.0.1 at a free port."""
+class _NoStoreHandler(_QuietHandler):
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
 
-    def __init__(self, folder, port=0):
-        handler = functools.partial(_QuietHandler, directory=folder)
+
+class PageServer:
+    """Serves the page folder on 127.0.0.1 at a free port, or `port`; with
+    `no_store` the browser's HTTP cache keeps nothing of it (so that only
+    the page's own cache can serve it offline)."""
+
+    def __init__(self, folder, port=0, no_store=False):
+        handler = functools.partial(_NoStoreHandler if no_store else _QuietHandler,
+                                    directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)

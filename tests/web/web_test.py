@@ -490,6 +490,69 @@ class TouchTests(PageCase):
         self.assertEqual(page.page_state(driver)[2], 130)
 
 
+class OfflineTests(PageCase):
+    """The installed page: its manifest and icons, and its service worker."""
+
+    def script(self, code):
+        return self.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1];"
+            "Promise.resolve().then(function () { return " + code + "; })"
+            ".then(done, function (e) { done('failed: ' + e); });")
+
+    def test_manifest_and_offline(self):
+        folder = os.path.join(WORK, "offline")
+        shutil.copytree(PAGE_DIR, folder)
+        server = page.PageServer(folder, no_store=True)
+        self.addCleanup(lambda: server.close())
+        self.driver = page.start_chromium()
+        self.addCleanup(lambda: page.stop_chromium(self.driver))
+        address = server.url + "?clock=" + quote(page.TEST_CLOCK)
+        status, pictures = page.native_shots(BIN_DIR, [""], WORK, name="offline")
+        page.open_page(self.driver, address)
+
+        manifest = self.script("fetch('manifest.webmanifest').then(function (r) { return r.json(); })")
+        self.assertEqual({k: manifest.get(k) for k in ("name", "short_name", "start_url", "display",
+                                                       "theme_color", "background_color")},
+                         {"name": "ANGULON", "short_name": "ANGULON", "start_url": "./",
+                          "display": "standalone", "theme_color": "#000000",
+                          "background_color": "#000000"})
+        sizes = {(icon["sizes"], icon.get("purpose", "any")) for icon in manifest["icons"]}
+        self.assertTrue({("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")} <= sizes)
+        favicon = self.driver.execute_script("return document.querySelector('link[rel=icon]').href")
+        for src, size in [(i["src"], i["sizes"]) for i in manifest["icons"]] + [(favicon, "32x32")]:
+            shown = self.script("fetch('%s').then(function (r) { return r.blob(); })"
+                                ".then(createImageBitmap).then(function (b) {"
+                                "  return b.width + 'x' + b.height; })" % src)
+            self.assertEqual(shown, size, src)
+
+        # After one load the worker controls the page, in a cache named
+        # after the build.
+        page.wait_until(lambda: self.driver.execute_script(
+            "return !!navigator.serviceWorker.controller"), 20, "the service worker")
+        with open(os.path.join(folder, "sw.js")) as f:
+            build = re.search(r'CACHE = "(angulon-[0-9a-f]{16})"', f.read()).group(1)
+        self.assertEqual(self.script("caches.keys()"), [build])
+
+        # No network: the page still opens on the welcome screen.
+        port = int(server.url.rsplit(":", 1)[1].strip("/"))
+        server.close()
+        self.driver.get("about:blank")
+        page.open_page(self.driver, address)
+        self.assertShows(pictures[0], "the welcome screen offline")
+
+        # A new build: its worker takes its own cache, and the old one goes.
+        with open(os.path.join(folder, "sw.js")) as f:
+            worker = f.read()
+        with open(os.path.join(folder, "sw.js"), "w") as f:
+            f.write(worker.replace(build, "angulon-0123456789abcdef"))
+        server = page.PageServer(folder, port, no_store=True)
+        page.open_page(self.driver, address)
+        page.wait_until(lambda: self.script("caches.keys()") == ["angulon-0123456789abcdef"], 20,
+                        "the new build's cache alone")
+        page.open_page(self.driver, address)
+        self.assertShows(pictures[0], "the welcome screen of the new build")
+
+
 def overlap(a, b):
     return a[0] < b[2] - 0.5 and b[0] < a[2] - 0.5 and a[1] < b[3] - 0.5 and b[1] < a[3] - 0.5
 
