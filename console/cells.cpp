@@ -45,21 +45,25 @@ ShownCell decodeCell(const Raster& raster, int row, int column) {
   return ShownCell{ShownCell::Kind::kCharacter, *code, colour};
 }
 
+std::string screenLine(const Raster& raster, int row, char32_t drawing) {
+  std::string line;
+  std::size_t kept = 0;  // the length without trailing blanks
+  for (int column = 1; column <= kTextColumns; ++column) {
+    const ShownCell cell = decodeCell(raster, row, column);
+    char32_t ch = U' ';
+    if (cell.kind == ShownCell::Kind::kCharacter) ch = cp437ToUnicode(cell.code);
+    if (cell.kind == ShownCell::Kind::kDrawing) ch = drawing;
+    appendUtf8(line, ch);
+    if (ch != U' ') kept = line.size();
+  }
+  line.resize(kept);
+  return line;
+}
+
 std::string screenLines(const Raster& raster, char32_t drawing) {
   std::string out;
   for (int row = 1; row <= kTextRows; ++row) {
-    std::string line;
-    std::size_t kept = 0;  // the length without trailing blanks
-    for (int column = 1; column <= kTextColumns; ++column) {
-      const ShownCell cell = decodeCell(raster, row, column);
-      char32_t ch = U' ';
-      if (cell.kind == ShownCell::Kind::kCharacter) ch = cp437ToUnicode(cell.code);
-      if (cell.kind == ShownCell::Kind::kDrawing) ch = drawing;
-      appendUtf8(line, ch);
-      if (ch != U' ') kept = line.size();
-    }
-    line.resize(kept);
-    out += line;
+    out += screenLine(raster, row, drawing);
     out += '\n';
   }
   return out;

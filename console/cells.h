@@ -37,5 +37,7 @@ ShownCell decodeCell(const Raster& raster, int row, int column);
 // The 25 rows as UTF-8, each ending in a line break, with trailing blanks
 // removed; a drawing cell is shown as `drawing`.
 std::string screenLines(const Raster& raster, char32_t drawing = U' ');
+// One of them (row 1-25), without the line break.
+std::string screenLine(const Raster& raster, int row, char32_t drawing = U' ');
 
 }  // namespace angulon

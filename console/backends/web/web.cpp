@@ -137,8 +137,10 @@ class WebPlatform : public Platform {
   // file is ever started from here.
   void execProgram(const std::filesystem::path&) override { errno = ENOSYS; }
 
-  // The 25 lines of the screen shown, as the clipboard gets them.
+  // The 25 lines of the screen shown, as the clipboard gets them, or one
+  // of them (1-25).
   std::string shownText() const { return screenLines(shown_raster_); }
+  std::string shownLine(int row) const { return screenLine(shown_raster_, row); }
 
  private:
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self);
@@ -363,6 +365,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_link_keys() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_start_clock() {
   return the_start_clock.c_str();
+}
+
+// Module._angulon_screen_line(row): one of them (1-25), until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_line(int row) {
+  static std::string text;
+  text = the_platform && row >= 1 && row <= kTextRows ? the_platform->shownLine(row) : "";
+  return text.c_str();
 }
 
 std::unique_ptr<Platform> createWebPlatform(const std::string& clock, const std::string& keys,
