@@ -120,7 +120,8 @@ def page_case_ms(driver, address, keys):
 def native_case_ms(bin_dir, keys):
     env = dict(os.environ, ANGULON_DISPLAY="headless", ANGULON_CLOCK=page.TEST_CLOCK)
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run([os.path.join(bin_dir, "angulon")], input=("x2" + keys + "{Esc}{Esc}{Esc}").encode(), env=env,
+    script = "x2" + keys + "{Esc}{Esc}{Esc}"
+    subprocess.run([os.path.join(bin_dir, "angulon")], input=script.encode(), env=env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) * 1000
@@ -148,7 +149,10 @@ def echo_ms(driver, address):
     driver.execute_script("""
         window.angulonEchoes = [];
         var show = Module.angulonShow, shown = null;
-        Module.angulonShow = function () { show.apply(null, arguments); shown = performance.now(); };
+        Module.angulonShow = function () {
+          show.apply(null, arguments);
+          shown = performance.now();
+        };
         window.addEventListener('keydown', function (e) {
           if (shown !== null && shown >= e.timeStamp) angulonEchoes.push(shown - e.timeStamp);
           shown = null;
@@ -227,7 +231,8 @@ def main():
         empty_echoes = empty_echo_ms(driver)
         for label, where in (("", address), (", screen-reader mode", reader_address)):
             echoes = echo_ms(driver, where)
-            rows.append(("Key press to its echo on the canvas%s, median of %d" % (label, len(echoes)),
+            rows.append(("Key press to its echo on the canvas%s, median of %d" %
+                         (label, len(echoes)),
                          "%.2f ms (slowest %.2f)" % (statistics.median(echoes), max(echoes)),
                          "<= 2 ms and <= an empty page's key to paint + 1 ms (%.2f ms)" %
                          statistics.median(empty_echoes)))

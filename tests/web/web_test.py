@@ -352,7 +352,8 @@ class DesktopTests(PageCase):
     def test_malformed_keys_start_nothing(self):
         # (The limit of 64 KB is tested natively: the test server takes no
         # address that long.)
-        for value, reason in (("x{Enter", "an item is not closed"), ("x{Foo}", "unknown item {Foo}"),
+        for value, reason in (("x{Enter", "an item is not closed"),
+                              ("x{Foo}", "unknown item {Foo}"),
                               ("x%FF", "not valid UTF-8 at byte 2"),
                               ("x%C3", "ends inside a character"),
                               ("x{Wait%20100}", "keys only")):
@@ -510,7 +511,8 @@ class OfflineTests(PageCase):
         status, pictures = page.native_shots(BIN_DIR, [""], WORK, name="offline")
         page.open_page(self.driver, address)
 
-        manifest = self.script("fetch('manifest.webmanifest').then(function (r) { return r.json(); })")
+        manifest = self.script(
+            "fetch('manifest.webmanifest').then(function (r) { return r.json(); })")
         self.assertEqual({k: manifest.get(k) for k in ("name", "short_name", "start_url", "display",
                                                        "theme_color", "background_color")},
                          {"name": "ANGULON", "short_name": "ANGULON", "start_url": "./",
