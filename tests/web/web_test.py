@@ -259,8 +259,15 @@ class DesktopTests(PageCase):
 
         # Case 07 (a = 3, b = 4, the angle of 60 degrees between them), a key
         # at a time; a digit's echo is not announced.
-        for keys in ("x", "2", "0", "7"):
-            key(keys)
+        key("x")
+        # A hand-over: the new screen by its title and its prompt alone.
+        news = key("2")
+        self.assertEqual(len(news), 1, news)
+        self.assertTrue(news[0].startswith("ANGULON v2.5 Oblique Triangles"), news)
+        self.assertTrue(news[0].endswith("Corresponding to your `KNOWNS'"), news)
+        self.assertLess(len(news[0]), 160, news)
+        key("0")
+        key("7")
         for keys in ("3", "{Enter}", "4", "{Enter}", "6", "0", "{Enter}"):
             news = key(keys)
             if keys != "{Enter}":
