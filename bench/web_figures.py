@@ -193,17 +193,25 @@ def main():
                               os.path.join(root, "build", "release", "bin"))
     server = page.PageServer(folder)
     driver = page.start_chromium()
+    driver.set_script_timeout(600)
     rows = []
     try:
         address = server.url + "?clock=" + page.TEST_CLOCK.replace(" ", "%20")
         reader_address = address + "&reader=1"
+        # (An older page, to compare, may have no service worker and no
+        # screen-reader mode: their rows are left out.)
+        with_worker = os.path.exists(os.path.join(folder, "sw.js"))
+        with open(os.path.join(folder, "index.html")) as f:
+            with_reader = "reader-toggle" in f.read()
         page.open_page(driver, address)
-        page.wait_until(lambda: driver.execute_script(
-            "return !!navigator.serviceWorker.controller"), 20, "the service worker")
+        if with_worker:
+            page.wait_until(lambda: driver.execute_script(
+                "return !!navigator.serviceWorker.controller"), 20, "the service worker")
         rows.append(("Navigation to the welcome screen's first picture, median of 15",
                      first_pictures(driver, address, True), "<= 150 ms"))
-        rows.append(("The same, the page from the service worker's cache",
-                     first_pictures(driver, address, False), "<= 150 ms"))
+        if with_worker:
+            rows.append(("The same, the page from the service worker's cache",
+                         first_pictures(driver, address, False), "<= 150 ms"))
 
         served = compressed = 0
         for name in ("angulon.js", "angulon.wasm"):
@@ -229,7 +237,10 @@ def main():
                      "an empty page in the same browser: %.1f %%" % empty))
 
         empty_echoes = empty_echo_ms(driver)
-        for label, where in (("", address), (", screen-reader mode", reader_address)):
+        modes = [("", address)]
+        if with_reader:
+            modes.append((", screen-reader mode", reader_address))
+        for label, where in modes:
             echoes = echo_ms(driver, where)
             rows.append(("Key press to its echo on the canvas%s, median of %d" %
                          (label, len(echoes)),
@@ -238,7 +249,7 @@ def main():
                          statistics.median(empty_echoes)))
 
         native = per_case(lambda keys: native_case_ms(bin_dir, keys), 2000, 200)
-        for label, where in (("", address), (", screen-reader mode", reader_address)):
+        for label, where in modes:
             in_page = per_case(lambda keys: page_case_ms(driver, where, keys), 2000, 200)
             rows.append(("Time per solved case in the page, keys waiting%s" % label,
                          "%.3f ms (%.0fx the native %.1f µs)" % (in_page, in_page / native,
