@@ -281,14 +281,21 @@ class DesktopTests(PageCase):
         key("Y{Enter}")
         key("07")
         self.assertIn("Redo from start", " ".join(key("1,2{Enter}")))
-        self.assertIn("Your Entry MUST be a NUMBER", " ".join(key("abc{Enter}")))
+        news = key("abc{Enter}")
+        self.assertIn("Your Entry MUST be a NUMBER", " ".join(news))
+        self.assertIn("Bell", news)
         # Tab goes round the page's buttons and back, and no key reaches the
         # programs on the way.
         digest = page.canvas_digest(DRIVER)
         visited = []
         for _ in range(10):
             ActionChains(DRIVER).send_keys(Keys.TAB).perform()
-            visited.append(DRIVER.execute_script("return document.activeElement.id"))
+            focused, tag, outline = DRIVER.execute_script(
+                "var e = document.activeElement;"
+                "return [e.id, e.tagName, getComputedStyle(e).outlineStyle];")
+            visited.append(focused)
+            if tag == "BUTTON":
+                self.assertNotEqual(outline, "none", "%s shows its focus" % focused)
             if visited[-1] == "view":
                 break
         for button in ("keys-toggle", "full", "reader-toggle", "show-text", "help-open"):
