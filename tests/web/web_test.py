@@ -144,10 +144,15 @@ class DesktopTests(PageCase):
         steps = ["", "x", "1"]
         status, pictures = page.native_shots(folder, steps, WORK, name="missing", tail="y")
         self.assertEqual(status, 1)
-        page.open_page(DRIVER, url() + "&missing=gensolve.agn&missing=hypsolve.agn")
+        # (In screen-reader mode, which shows the same pictures and announces
+        # the report.)
+        self.addCleanup(DRIVER.execute_script, "localStorage.clear()")
+        page.open_page(DRIVER, url(reader="1") + "&missing=gensolve.agn&missing=hypsolve.agn")
         self.walk(steps, pictures, lambda keys: page.type_keys(DRIVER, keys), "missing")
         lines = DRIVER.execute_script("return window.angulonScreenText()").split("\n")
         self.assertTrue(lines[19].startswith("File not found in module ANGULONM at address "))
+        said = DRIVER.execute_script("return window.angulonAnnouncements")
+        self.assertIn("File not found in module ANGULONM", said[-1])
         page.type_keys(DRIVER, "y")
         page.wait_until(lambda: page.page_state(DRIVER)[2] is not None, 20, "the end")
         self.assertEqual(page.page_state(DRIVER)[2], 1)
