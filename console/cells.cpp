@@ -45,30 +45,42 @@ ShownCell decodeCell(const Raster& raster, int row, int column) {
   return ShownCell{ShownCell::Kind::kCharacter, *code, colour};
 }
 
+namespace {
+
+// The raster without the mark's glyph in its cell, as drawing it a second
+// time takes it out.
+Raster unmarked(const Raster& raster, const CellMark& mark) {
+  Screen screen;
+  screen.takePicture(raster, screen.palette(), kAllTextRows);
+  screen.xorCell(mark.row, mark.column, mark.code, mark.colour);
+  return screen.raster();
+}
+
+}  // namespace
+
+std::string screenLine(const Raster& raster, int row, char32_t drawing,
+                       const std::optional<CellMark>& mark) {
+  if (mark && mark->row == row) return screenLine(unmarked(raster, *mark), row, drawing);
+  std::string line;
+  std::size_t kept = 0;  // the length without trailing blanks
+  for (int column = 1; column <= kTextColumns; ++column) {
+    const ShownCell cell = decodeCell(raster, row, column);
+    char32_t ch = U' ';
+    if (cell.kind == ShownCell::Kind::kCharacter) ch = cp437ToUnicode(cell.code);
+    if (cell.kind == ShownCell::Kind::kDrawing) ch = drawing;
+    appendUtf8(line, ch);
+    if (ch != U' ') kept = line.size();
+  }
+  line.resize(kept);
+  return line;
+}
+
 std::string screenLines(const Raster& raster, char32_t drawing,
                         const std::optional<CellMark>& mark) {
-  if (mark) {
-    // The mark's glyph taken out of its cell again, as drawing it a second
-    // time does.
-    Screen unmarked;
-    unmarked.takePicture(raster, unmarked.palette(), kAllTextRows);
-    unmarked.xorCell(mark->row, mark->column, mark->code, mark->colour);
-    return screenLines(unmarked.raster(), drawing);
-  }
+  if (mark) return screenLines(unmarked(raster, *mark), drawing);
   std::string out;
   for (int row = 1; row <= kTextRows; ++row) {
-    std::string line;
-    std::size_t kept = 0;  // the length without trailing blanks
-    for (int column = 1; column <= kTextColumns; ++column) {
-      const ShownCell cell = decodeCell(raster, row, column);
-      char32_t ch = U' ';
-      if (cell.kind == ShownCell::Kind::kCharacter) ch = cp437ToUnicode(cell.code);
-      if (cell.kind == ShownCell::Kind::kDrawing) ch = drawing;
-      appendUtf8(line, ch);
-      if (ch != U' ') kept = line.size();
-    }
-    line.resize(kept);
-    out += line;
+    out += screenLine(raster, row, drawing);
     out += '\n';
   }
   return out;

@@ -39,5 +39,8 @@ ShownCell decodeCell(const Raster& raster, int row, int column);
 // what it shows without the mark.
 std::string screenLines(const Raster& raster, char32_t drawing = U' ',
                         const std::optional<CellMark>& mark = std::nullopt);
+// One of them (row 1-25), without the line break.
+std::string screenLine(const Raster& raster, int row, char32_t drawing = U' ',
+                       const std::optional<CellMark>& mark = std::nullopt);
 
 }  // namespace angulon

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
+
+#include "console/platform.h"
+
 namespace angulon {
 namespace {
 
@@ -107,6 +112,43 @@ TEST(WebKeys, KeyPresses) {
   for (const PressCase& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.code + " held " + c.held);
     EXPECT_EQ(webKeyPress(eventOf(c)), c.expected);
+  }
+}
+
+// The page's keys=: the headless back end's key script, keys only.
+TEST(WebKeys, ScriptKeys) {
+  const std::deque<Key> keys = webScriptKeys("x2{Enter}{Esc}{{{Ctrl+Break}{Scan 72}\n7");
+  const std::deque<Key> expected = {
+      characterKey('x'),        characterKey('2'), characterKey(code::kEnter),
+      characterKey(code::kEsc), characterKey('{'), breakKey(),
+      extendedKey(72),          characterKey('7')};
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(webScriptKeys(std::string(64 * 1024, '1')).size(), 64u * 1024);
+}
+
+TEST(WebKeys, MalformedScriptKeys) {
+  const struct {
+    std::string script;
+    const char* reason;
+  } cases[] = {
+      {"x{Enter", "an item is not closed"},
+      {"x{Foo}", "unknown item {Foo}"},
+      {"x\xFF", "not valid UTF-8 at byte 2"},
+      {"x\xC3", "ends inside a character"},
+      {"x{Wait 100}", "keys only"},
+      {"{Shot a.png}", "keys only"},
+      {std::string(64 * 1024 + 1, '1'), "longer than 64 KB (65537 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script.substr(0, 20));
+    try {
+      webScriptKeys(c.script);
+      ADD_FAILURE() << "taken";
+    } catch (const PlatformExit& exit) {
+      EXPECT_EQ(exit.status, 2);
+      EXPECT_NE(exit.message.find("keys="), std::string::npos) << exit.message;
+      EXPECT_NE(exit.message.find(c.reason), std::string::npos) << exit.message;
+    }
   }
 }
 

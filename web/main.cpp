@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -34,14 +35,17 @@ const WebProgram kPrograms[] = {
     {kObliqueSolverFile, [](Console& c) { GenSolve(c).run(); }},
 };
 
-// A text of the page's options (Module.angulonOptions), which it took from
-// its address: clock= and missing=.
-EM_JS(char*, angulonOption, (const char* name), {
-  var options = Module.angulonOptions || {};
-  var value = String(options[UTF8ToString(name)] || "");
-  var length = lengthBytesUTF8(value) + 1;
-  var text = _malloc(length);
-  stringToUTF8(value, text, length);
+// The values of one of the page's options (Module.angulonOptions, byte
+// arrays that the page took from its address, percent-decoded and
+// otherwise untouched): the `index`th value's bytes and their number in
+// `length`, or null after the last value.
+EM_JS(char*, angulonOption, (const char* name, int index, int* length), {
+  var values = (Module.angulonOptions || {})[UTF8ToString(name)] || [];
+  if (index >= values.length) return 0;
+  var bytes = values[index];
+  var text = _malloc(bytes.length + 1);
+  HEAPU8.set(bytes, text);
+  HEAP32[length >> 2] = bytes.length;
   return text;
 });
 
@@ -49,11 +53,36 @@ EM_JS(void, angulonEnded, (int status, const char* message), {
   if (Module.angulonEnded) Module.angulonEnded(status, UTF8ToString(message));
 });
 
+// Every value the page's address gives the option, in order.
+std::vector<std::string> optionValues(const char* name) {
+  std::vector<std::string> values;
+  for (int i = 0;; ++i) {
+    int length = 0;
+    char* text = angulonOption(name, i, &length);
+    if (text == nullptr) return values;
+    values.emplace_back(text, static_cast<std::size_t>(length));
+    std::free(text);
+  }
+}
+
+// The option's first value, or empty.
 std::string option(const char* name) {
-  char* text = angulonOption(name);
-  std::string value(text);
-  std::free(text);
-  return value;
+  std::vector<std::string> values = optionValues(name);
+  return values.empty() ? std::string() : std::move(values.front());
+}
+
+// A message for the page: control characters (a NUL among them) shown as
+// U+FFFD, so that the whole message reaches the page.
+std::string shownMessage(const std::string& message) {
+  std::string shown;
+  for (const char c : message) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      shown += "\xEF\xBF\xBD";
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 // The page's program folder, in a file system of its own: the package's
@@ -68,18 +97,20 @@ const WebProgram* programOfFile(const std::filesystem::path& file) {
 }
 
 int runPackage() {
-  const std::string missing = option("missing");
+  const std::vector<std::string> missing = optionValues("missing");
   std::vector<std::string> files;
   for (const WebProgram& p : kPrograms) {
-    if (p.file.file_name != missing) files.emplace_back(p.file.file_name);
+    if (std::find(missing.begin(), missing.end(), p.file.file_name) == missing.end()) {
+      files.emplace_back(p.file.file_name);
+    }
   }
   const std::filesystem::path folder(kProgramFolder);
   const WebProgramFolder programs(folder, files);
   std::unique_ptr<Display> platform;
   try {
-    platform = createWebPlatform(option("clock"));
+    platform = createWebPlatform(option("clock"), option("keys"));
   } catch (const PlatformExit& exit) {
-    angulonEnded(exit.status, exit.message.c_str());
+    angulonEnded(exit.status, shownMessage(exit.message).c_str());
     return exit.status;
   }
   // The first program is the launcher, as natively the file that is started.

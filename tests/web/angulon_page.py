@@ -51,17 +51,27 @@ class CannotStart(Exception):
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
     def log_message(self, *args):
         pass
 
 
-class PageServer:
-    """Serves the page folder on 127.0.0.1 at a free port."""
+class _NoStoreHandler(_QuietHandler):
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
 
-    def __init__(self, folder, port=0):
-        handler = functools.partial(_QuietHandler, directory=folder)
+
+class PageServer:
+    """Serves the page folder on 127.0.0.1 at a free port, or `port`; with
+    `no_store` the browser's HTTP cache keeps nothing of it (so that only
+    the page's own cache can serve it offline)."""
+
+    def __init__(self, folder, port=0, no_store=False):
+        handler = functools.partial(_NoStoreHandler if no_store else _QuietHandler,
+                                    directory=folder)
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
@@ -75,8 +85,16 @@ class PageServer:
 # --- The browser -------------------------------------------------------------
 
 
-def start_chromium(mobile=False, downloads=None):
-    """Headless Chromium with a fresh profile; raises CannotStart."""
+# Touch devices the page is laid out for: CSS pixels wide and high, and
+# device pixels per CSS pixel.
+PHONE = (390, 844, 3.0)
+PHONE_LANDSCAPE = (844, 390, 3.0)
+TABLET = (768, 1024, 2.0)
+
+
+def start_chromium(device=None, downloads=None):
+    """Headless Chromium with a fresh profile, emulating a touch `device`
+    (width, height, pixel ratio) if given; raises CannotStart."""
     for path in (CHROMEDRIVER, CHROMIUM):
         if not os.path.exists(path):
             raise CannotStart("%s is not installed (scripts/setup --web installs it)" % path)
@@ -89,9 +107,10 @@ def start_chromium(mobile=False, downloads=None):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
-    if mobile:
+    if device:
+        width, height, ratio = device
         options.add_experimental_option("mobileEmulation", {
-            "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True},
+            "deviceMetrics": {"width": width, "height": height, "pixelRatio": ratio, "touch": True},
             "userAgent": "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 "
                          "(KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36"})
     if downloads:
@@ -217,6 +236,33 @@ def canvas_rgb(driver):
         for (var i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
         return btoa(s);""")
     return base64.b64decode(data)
+
+
+# --- Accessibility -----------------------------------------------------------
+
+# axe-core, from npm at the version tests/web/package-lock.json pins
+# (scripts/setup --tests installs it).
+AXE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "node_modules", "axe-core",
+                   "axe.min.js")
+
+_AXE_RUN = """
+    var done = arguments[arguments.length - 1];
+    axe.run(document).then(function (result) {
+      done(result.violations.map(function (v) {
+        return v.id + " (" + v.help + "): " +
+               v.nodes.map(function (n) { return n.target.join(" "); }).join(", ");
+      }));
+    }, function (error) { done(["axe-core failed: " + error]); });"""
+
+
+def axe_violations(driver):
+    """The rules of axe-core the page breaks as it is now."""
+    if not os.path.exists(AXE):
+        raise AssertionError("%s is missing: scripts/setup --tests installs it" % AXE)
+    if not driver.execute_script("return typeof axe !== 'undefined'"):
+        with open(AXE) as f:
+            driver.execute_script(f.read())
+    return driver.execute_async_script(_AXE_RUN)
 
 
 # --- Pictures ----------------------------------------------------------------

@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <memory>
 
-#include "console/cp437.h"
 #include "console/keys.h"
 #include "console/png.h"
 #include "console/screen.h"
@@ -23,85 +21,10 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// The names of the brace items that press a key.
-const std::map<std::string, Key>& namedKeys() {
-  static const std::map<std::string, Key> keys = [] {
-    std::map<std::string, Key> k = {
-        {"enter", characterKey(code::kEnter)},
-        {"esc", characterKey(code::kEsc)},
-        {"tab", characterKey(code::kTab)},
-        {"backspace", characterKey(code::kBackspace)},
-        {"ctrl+enter", characterKey(code::kCtrlEnter)},
-        {"shift+tab", extendedKey(scan::kShiftTab)},
-        {"ctrl+break", breakKey()},
-        {"shift", modifierKey(Modifier::kShift)},
-        {"ctrl", modifierKey(Modifier::kCtrl)},
-        {"alt", modifierKey(Modifier::kAlt)},
-    };
-    const struct {
-      const char* name;
-      CursorKey key;
-      bool with_ctrl;  // whether {Ctrl+NAME} is an item too
-    } cursor_keys[] = {
-        {"delete", CursorKey::kDelete, false}, {"insert", CursorKey::kInsert, false},
-        {"home", CursorKey::kHome, true},      {"end", CursorKey::kEnd, true},
-        {"pgup", CursorKey::kPageUp, false},   {"pgdn", CursorKey::kPageDown, true},
-        {"up", CursorKey::kUp, false},         {"down", CursorKey::kDown, false},
-        {"left", CursorKey::kLeft, true},      {"right", CursorKey::kRight, true},
-    };
-    for (const auto& c : cursor_keys) {
-      k[c.name] = extendedKey(cursorScans(c.key).plain);
-      if (c.with_ctrl) k[std::string("ctrl+") + c.name] = extendedKey(cursorScans(c.key).ctrl);
-    }
-    for (int f = 1; f <= 12; ++f) {
-      k[std::string("f").append(std::to_string(f))] = extendedKey(functionScans(f).plain);
-    }
-    for (char c = 'a'; c <= 'z'; ++c) {
-      k[std::string("ctrl+") + c] = characterKey(*ctrlCode(c));
-      k[std::string("alt+") + c] = extendedKey(*altScan(c));
-    }
-    return k;
-  }();
-  return keys;
-}
-
-// A brace item's text for a message: control characters as \xNN, so that
-// none of them (a NUL least of all) cuts the message short or acts on the
-// terminal it is written to.
-std::string shownItem(const std::string& name) {
-  std::string out;
-  for (const char c : name) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-std::optional<long long> parseNumber(const std::string& text) {
-  if (text.empty() || text.size() > 12) return std::nullopt;
-  long long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  return v;
-}
-
 }  // namespace
 
 HeadlessPlatform::HeadlessPlatform(ByteSource script, const std::string& clock, GiveBack give_back)
-    : script_(std::move(script)),
+    : reader_(std::move(script)),
       give_back_(std::move(give_back)),
       now_(startingClock(clock, "ANGULON_CLOCK", localTimeNow())) {}
 
@@ -183,83 +106,11 @@ void HeadlessPlatform::fail(const std::string& what) {
   throw PlatformExit{kStatusCannotStart, "angulon: key script: " + what};
 }
 
-int HeadlessPlatform::nextByte() {
-  const int b = script_();
-  if (b >= 0) ++bytes_read_;
-  return b;
-}
-
-// The bytes are read one at a time and judged as they come, so that the
-// byte named in the message is the first one that no character can have
-// there.
-char32_t HeadlessPlatform::readCharacter(int first) {
-  std::string bytes(1, static_cast<char>(first));
-  for (;;) {
-    const Utf8Step step = decodeUtf8(bytes);
-    if (step.status == Utf8Step::Status::kCharacter) return step.ch;
-    if (step.status == Utf8Step::Status::kInvalid) {
-      char text[80];
-      std::snprintf(text, sizeof text, "the script is not valid UTF-8 at byte %zu (0x%02X)",
-                    bytes_read_, static_cast<unsigned>(static_cast<unsigned char>(bytes.back())));
-      fail(text);
-    }
-    const int b = nextByte();
-    if (b < 0) {
-      fail("the script is not valid UTF-8: it ends inside a character after byte " +
-           std::to_string(bytes_read_));
-    }
-    bytes += static_cast<char>(b);
-  }
-}
-
-HeadlessPlatform::Item HeadlessPlatform::parseBraceItem(const std::string& name) {
-  const std::string lowered = lower(name);
-  if (auto it = namedKeys().find(lowered); it != namedKeys().end()) {
-    return Item{Item::Kind::kKey, it->second, {}, {}};
-  }
-  const std::size_t blank = name.find(' ');
-  if (blank != std::string::npos) {
-    const std::string verb = lower(name.substr(0, blank));
-    const std::string argument = name.substr(blank + 1);
-    if (verb == "shot" && !argument.empty()) return Item{Item::Kind::kShot, {}, {}, argument};
-    const auto number = parseNumber(argument);
-    if (number && verb == "code" && *number >= 1 && *number <= 255) {
-      return Item{Item::Kind::kKey, characterKey(static_cast<int>(*number)), {}, {}};
-    }
-    if (number && verb == "scan" && *number <= 255) {
-      return Item{Item::Kind::kKey, extendedKey(static_cast<int>(*number)), {}, {}};
-    }
-    if (number && verb == "wait") return Item{Item::Kind::kWait, {}, milliseconds(*number), {}};
-  }
-  fail("unknown item {" + shownItem(name) + "}");
-}
-
 std::optional<HeadlessPlatform::Item> HeadlessPlatform::nextItem() {
-  for (;;) {
-    const int b = nextByte();
-    if (b < 0) return std::nullopt;
-    if (b == '\n' || b == '\r') continue;
-    if (b == '{') {
-      int c = nextByte();
-      if (c == '{') return Item{Item::Kind::kKey, characterKey('{'), {}, {}};
-      std::string name;
-      while (c != '}') {
-        if (c < 0) fail("an item is not closed with \"}\"");
-        if (name.size() > 4096) fail("an item is too long");
-        appendUtf8(name, readCharacter(c));
-        c = nextByte();
-      }
-      return parseBraceItem(name);
-    }
-    const char32_t ch = readCharacter(b);
-    const auto code = unicodeToCp437(ch);
-    if (!code || *code == 0) {
-      char text[64];
-      std::snprintf(text, sizeof text, "U+%04X is not a character of code page 437",
-                    static_cast<unsigned>(ch));
-      fail(text);
-    }
-    return Item{Item::Kind::kKey, characterKey(*code), {}, {}};
+  try {
+    return reader_.next();
+  } catch (const KeyScriptError& error) {
+    fail(error.what);
   }
 }
 

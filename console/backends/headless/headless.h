@@ -4,11 +4,8 @@
 // script, the clock is virtual, nothing is displayed. A {Shot PATH} item of
 // the script writes the screen as a PNG.
 //
-// The script is strict UTF-8; each character is the press of the key that types it
-// (in code page 437), line breaks are skipped, and brace items name other
-// keys: {Enter} {Esc} {F1} {Ctrl+A} {Alt+X} {Shift} {Code N} {Scan N}
-// {Wait MS} {Shot PATH}, {{ for "{". Items happen when the program next looks
-// for a key.
+// The script is a key script (console/key_script.h). Its items happen when
+// the program next looks for a key.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_script.h"
 #include "console/platform.h"
 #include "console/system/clock.h"
 
@@ -73,23 +71,13 @@ class HeadlessPlatform : public Display {
   std::string clockSetting() const;
 
  private:
-  struct Item {
-    enum class Kind { kKey, kWait, kShot } kind;
-    Key key{Key::Kind::kCharacter, 0};
-    std::chrono::milliseconds wait{0};
-    std::string path;
-  };
+  using Item = KeyScriptItem;
   std::optional<Item> nextItem();
-  Item parseBraceItem(const std::string& name);
-  // The next byte of the script, counted; -1 at its end.
-  int nextByte();
-  char32_t readCharacter(int first);
   [[noreturn]] void fail(const std::string& what);
   void giveBack();
 
-  ByteSource script_;
+  KeyScriptReader reader_;
   GiveBack give_back_;
-  std::size_t bytes_read_ = 0;        // of the script, by this program
   std::chrono::milliseconds now_{0};  // since 1970-01-01 00:00 local time
   std::chrono::milliseconds pending_wait_{0};
   const Screen* shown_ = nullptr;

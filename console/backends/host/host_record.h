@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/key_script.h"
 #include "console/keys.h"
 
 namespace angulon {
@@ -25,10 +26,6 @@ inline constexpr const char* kRecordVariable = "ANGULON_RECORD";
 // record, says so on standard error with `why`, once, and removes the
 // setting so that the next program does not say it again.
 void declineRecord(const char* why);
-
-// The key script's item for the key: a printable character as itself ("{{"
-// for "{"), the keys with names by name, any other by its code.
-std::string keyScriptItem(Key key);
 
 class KeyRecorder {
  public:

@@ -3,12 +3,17 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "console/backends/web/web_keys.h"
 #include "console/cells.h"
+#include "console/key_script.h"
+#include "console/pixels.h"
 #include "console/screen.h"
 #include "console/system/clock.h"
 
@@ -62,8 +67,10 @@ LocalTime browserLocalTime() {
   return LocalTime{f[0], f[1], f[2], f[3], f[4], f[5], f[6]};
 }
 
-EM_JS(void, angulonShowPixels, (const std::uint8_t* rgba, int length), {
-  if (Module.angulonShow) Module.angulonShow(HEAPU8.subarray(rgba, rgba + length));
+// The pixel lines `top` to `bottom` (inclusive) of the 640x350 RGBA frame
+// at `rgba` are new; `rows` names their text rows (bit r for row r + 1).
+EM_JS(void, angulonShowPixels, (const std::uint8_t* rgba, int top, int bottom, int rows), {
+  if (Module.angulonShow) Module.angulonShow(HEAPU8, rgba, top, bottom, rows);
 });
 
 EM_JS(void, angulonSaveScreen, (const char* name, const char* text), {
@@ -82,10 +89,19 @@ class WebPlatform;
 // The page's one platform, for the page's script to read the screen by.
 WebPlatform* the_platform = nullptr;
 
+// The keys the programs have taken so far, as a key script (for a link to
+// this run), and the clock the run started at; kept after the run's end.
+std::string the_record;
+std::string the_start_clock;
+
 class WebPlatform : public Display {
  public:
-  explicit WebPlatform(const std::string& clock)
-      : set_clock_(!clock.empty()), clock_(startingClock(clock, "clock=", browserLocalTime())) {
+  WebPlatform(const std::string& clock, const std::string& keys)
+      : script_(webScriptKeys(keys)),
+        set_clock_(!clock.empty()),
+        clock_(startingClock(clock, "clock=", browserLocalTime())) {
+    the_record.clear();
+    the_start_clock = clockSettingText(clock_);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyDown);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, &onKeyUp);
     the_platform = this;
@@ -106,13 +122,20 @@ class WebPlatform : public Display {
   milliseconds monotonicNow() override;
   WallClock wallNow() override;
   void sleepFor(milliseconds duration) override;
-  void restoreTextScreen() override {}
+  // The program ends: its screen is shown as it is, and the next program's
+  // screen is another, whatever its address.
+  void restoreTextScreen() override {
+    flush();
+    shown_screen_ = nullptr;
+    unshown_ = nullptr;
+  }
   // The programs of the module share the page: nothing to hand over.
   HandOver prepareHandOver() override { return {}; }
 
-  // The 25 lines of the screen shown, as the clipboard gets them: without
-  // the line input's cursor.
+  // The 25 lines of the screen shown, as the clipboard gets them, or one
+  // of them (1-25).
   std::string shownText() const { return screenLines(shown_raster_, U' ', shown_mark_); }
+  std::string shownLine(int row) const { return screenLine(shown_raster_, row, U' ', shown_mark_); }
 
  private:
   static EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void* self);
@@ -122,18 +145,37 @@ class WebPlatform : public Display {
   // Waits in the browser until a key arrives or `ms` have passed (no
   // limit when negative).
   void suspend(long long ms);
+  // Shows the screen whose present was left out while keys waited.
+  void flush();
+  void show(const Screen& screen);
 
+  // Whether keys wait: the script's, or typed ones.
+  bool keysWait() const { return !script_.empty() || !keys_.empty(); }
+  // A key given to the programs, in the record.
+  static Key given(Key key);
+
+  // The keys of the address' key script, each pressed when a program
+  // looks for a key, as on the headless back end; then the typed ones.
+  std::deque<Key> script_;
   std::deque<Key> keys_;
   bool set_clock_;
   // The set clock, or the browser's local time at the start.
   milliseconds clock_;
   const double start_ms_ = angulonNowMs();
   bool print_screen_down_ = false;
+  // What the canvas shows: the pixels and palette, and of which screen and
+  // generation they are (no screen before the first picture and after a
+  // program's end).
   Raster shown_raster_{};
+  // The line input's cursor on it, left out of the text.
   std::optional<CellMark> shown_mark_;
   Palette shown_palette_{};
-  bool shown_ = false;
-  std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 4);
+  const Screen* shown_screen_ = nullptr;
+  std::uint64_t shown_generation_ = 0;
+  // A screen presented while keys waited, not shown yet.
+  const Screen* unshown_ = nullptr;
+  // The canvas' pixels, RGBA bytes in memory.
+  std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(kScreenWidth * kScreenHeight);
 };
 
 EM_BOOL WebPlatform::onKeyDown(int, const EmscriptenKeyboardEvent* e, void* self) {
@@ -184,32 +226,78 @@ void WebPlatform::saveScreen() {
   angulonSaveScreen(name, shownText().c_str());
 }
 
+// While more keys wait (typed ahead, pasted, a link's), a present is left
+// out: the program takes the next key at once, and the screen is shown when
+// the keys run out, before a pause, or when the program ends.
 void WebPlatform::present(const Screen& screen) {
-  // A fresh program's console counts its generations from the start
-  // again, so what is shown is told by its pixels.
-  if (shown_ && screen.raster() == shown_raster_ && screen.palette() == shown_palette_) return;
-  shown_raster_ = screen.raster();
-  shown_mark_ = screen.mark();
-  shown_palette_ = screen.palette();
-  shown_ = true;
-  const Raster& raster = screen.raster();
-  for (std::size_t i = 0; i < raster.size(); ++i) {
-    const Rgb c = shown_palette_[raster[i] & 15];
-    rgba_[i * 4] = c.r;
-    rgba_[i * 4 + 1] = c.g;
-    rgba_[i * 4 + 2] = c.b;
-    rgba_[i * 4 + 3] = 255;
+  if (keysWait()) {
+    unshown_ = &screen;
+    return;
   }
-  angulonShowPixels(rgba_.data(), static_cast<int>(rgba_.size()));
+  show(screen);
+}
+
+void WebPlatform::flush() {
+  if (unshown_ != nullptr) show(*unshown_);
+}
+
+// Of a later picture of the screen shown, in the same palette, only the
+// rows the screen marks as changed are looked at; of those, only the rows
+// whose pixels differ from the canvas' are converted and put there.
+void WebPlatform::show(const Screen& screen) {
+  unshown_ = nullptr;
+  if (&screen == shown_screen_ && screen.generation() == shown_generation_) return;
+  const bool later = shown_screen_ == &screen && screen.generation() > shown_generation_ &&
+                     screen.palette() == shown_palette_;
+  const bool recoloured = shown_screen_ == nullptr || screen.palette() != shown_palette_;
+  std::uint32_t rows = later ? screen.rowsChangedSince(shown_generation_) : kAllTextRows;
+  shown_screen_ = &screen;
+  shown_generation_ = screen.generation();
+  shown_palette_ = screen.palette();
+  shown_mark_ = screen.mark();
+  const std::array<std::uint32_t, 16> colours = palettePixels(shown_palette_, kRgbaBytePixels);
+  const Raster& raster = screen.raster();
+  constexpr std::size_t kBand = std::size_t{kScreenWidth} * kRowHeight;
+  for (int row = 0; row < kTextRows; ++row) {
+    if ((rows >> row & 1) == 0) continue;
+    const std::size_t begin = std::size_t(row) * kBand, end = begin + kBand;
+    if (!recoloured &&
+        std::equal(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin)) {
+      rows &= ~(std::uint32_t{1} << row);
+      continue;
+    }
+    std::copy(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin);
+  }
+  convertRows(raster, colours, rows, rgba_.data());
+  if (rows == 0) return;
+  const int first = std::countr_zero(rows), last = 31 - std::countl_zero(rows);
+  angulonShowPixels(reinterpret_cast<const std::uint8_t*>(rgba_.data()), first * kRowHeight,
+                    (last + 1) * kRowHeight - 1, static_cast<int>(rows));
 }
 
 void WebPlatform::suspend(long long ms) {
   angulonWaitForWake(static_cast<int>(ms < 0 ? -1 : std::min(ms, 1LL << 30)));
 }
 
+Key WebPlatform::given(Key key) {
+  // The programs take no modifier key alone; the record leaves them out.
+  if (key.kind != Key::Kind::kModifier) {
+    std::string item = keyScriptItem(key);
+    std::erase(item, '\n');
+    the_record += item;
+  }
+  return key;
+}
+
 std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
+  if (!script_.empty()) {
+    const Key key = script_.front();
+    script_.pop_front();
+    return given(key);
+  }
   std::optional<milliseconds> deadline;
   if (timeout) deadline = monotonicNow() + *timeout;
+  if (keys_.empty()) flush();
   while (keys_.empty()) {
     if (!deadline) {
       suspend(-1);
@@ -224,14 +312,16 @@ std::optional<Key> WebPlatform::waitKey(std::optional<milliseconds> timeout) {
   }
   const Key key = keys_.front();
   keys_.pop_front();
-  return key;
+  return given(key);
 }
 
+// The script's keys are pressed only when a program looks for a key, so
+// none of them has arrived early, and they hold back the typed ones.
 std::optional<Key> WebPlatform::arrivedKey() {
-  if (keys_.empty()) return std::nullopt;
+  if (!script_.empty() || keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
-  return key;
+  return given(key);
 }
 
 milliseconds WebPlatform::monotonicNow() {
@@ -245,6 +335,7 @@ WallClock WebPlatform::wallNow() {
 
 void WebPlatform::sleepFor(milliseconds duration) {
   if (duration <= milliseconds(0)) return;
+  flush();
   emscripten_sleep(static_cast<unsigned>(duration.count()));
   if (set_clock_) clock_ += duration;
 }
@@ -259,8 +350,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_text() {
   return text.c_str();
 }
 
-std::unique_ptr<Display> createWebPlatform(const std::string& clock) {
-  return std::make_unique<WebPlatform>(clock);
+// Module._angulon_link_keys(), Module._angulon_start_clock(): the keys the
+// programs have taken, as a key script, and the clock the run started at.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_link_keys() {
+  return the_record.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_start_clock() {
+  return the_start_clock.c_str();
+}
+
+// Module._angulon_screen_line(row): one of them (1-25), until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* angulon_screen_line(int row) {
+  static std::string text;
+  text = the_platform && row >= 1 && row <= kTextRows ? the_platform->shownLine(row) : "";
+  return text.c_str();
+}
+
+std::unique_ptr<Display> createWebPlatform(const std::string& clock, const std::string& keys) {
+  return std::make_unique<WebPlatform>(clock, keys);
 }
 
 }  // namespace angulon

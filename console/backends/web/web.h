@@ -12,7 +12,10 @@
 // timer or animation frame runs meanwhile.
 //
 // The page's script provides what the module calls on it (see web/index.html):
-//   Module.angulonShow(rgba)          the screen's pixels, 640x350 RGBA
+//   Module.angulonShow(heap, at, top, bottom, rows)
+//                                     the pixel lines top to bottom of the
+//                                     640x350 RGBA frame at `at` in `heap`
+//                                     are new (text rows `rows`, a mask)
 //   Module.angulonSave(name, text)    PrintScreen: download the picture as
 //                                     `name`, put the text on the clipboard
 //   Module.angulonToggleFullScreen()  Alt+Enter
@@ -37,7 +40,11 @@ namespace angulon {
 // the same dates and times as on the headless back end. The waits still
 // take their real time. Throws PlatformExit (status 2) for a malformed
 // setting.
-// The page's program starter is its program folder (web_folder.h).
-std::unique_ptr<Display> createWebPlatform(const std::string& clock);
+// `keys`: a key script (console/key_script.h) of keys only, at most 64 KB,
+// whose keys are pressed, as on the headless back end, each when a program
+// looks for a key, before any typed key; throws PlatformExit (status 2) for
+// one that is malformed. The page's program starter is its program folder
+// (web_folder.h).
+std::unique_ptr<Display> createWebPlatform(const std::string& clock, const std::string& keys);
 
 }  // namespace angulon

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/key_script.h"
+#include "console/platform.h"
 
 namespace angulon {
 namespace {
@@ -107,6 +109,30 @@ WebKeyPress webKeyPress(const WebKeyEvent& e) {
     if (const auto cp = unicodeToCp437(*ch); cp && *cp != 0) return give(characterKey(*cp));
   }
   return nothing;
+}
+
+std::deque<Key> webScriptKeys(std::string_view script) {
+  constexpr std::size_t kLongest = 64 * 1024;
+  if (script.size() > kLongest) {
+    throw PlatformExit{
+        2, "angulon: keys= is longer than 64 KB (" + std::to_string(script.size()) + " bytes)"};
+  }
+  std::size_t at = 0;
+  KeyScriptReader reader([&script, &at] {
+    return at < script.size() ? static_cast<int>(static_cast<unsigned char>(script[at++])) : -1;
+  });
+  std::deque<Key> keys;
+  try {
+    while (const auto item = reader.next()) {
+      if (item->kind != KeyScriptItem::Kind::kKey) {
+        throw PlatformExit{2, "angulon: keys= holds keys only, no {Wait} or {Shot} item"};
+      }
+      keys.push_back(item->key);
+    }
+  } catch (const KeyScriptError& error) {
+    throw PlatformExit{2, "angulon: keys=: " + error.what};
+  }
+  return keys;
 }
 
 }  // namespace angulon

@@ -10,6 +10,7 @@
 // key types comes with the press itself; a browser turns the keypad into
 // cursor keys itself when Num Lock is off.
 
+#include <deque>
 #include <string_view>
 
 #include "console/keys.h"
@@ -38,5 +39,10 @@ struct WebKeyEvent {
 
 // What a key press (keydown) means.
 WebKeyPress webKeyPress(const WebKeyEvent& event);
+
+// The keys of the page's keys=, a key script (console/key_script.h) of keys
+// only, at most 64 KB; throws PlatformExit (status 2) with the reason for
+// one that is malformed, too long or holds a {Wait} or {Shot} item.
+std::deque<Key> webScriptKeys(std::string_view script);
 
 }  // namespace angulon
