@@ -116,10 +116,7 @@ def per_case(measure, many, few, runs=5):
 def echo_ms(driver, address):
     """Key to echo at the first value prompt of case 07, median of 60."""
     page.open_page(driver, address)
-    for keys in ("x", "2", "07"):
-        waits = page.page_state(driver)[1]
-        page.type_keys(driver, keys)
-        page.wait_for_key_wait(driver, waits)
+    page.type_each(driver, *page.TO_CASE_07)
     # The module takes the key in its own keydown handler, which runs
     # before a handler added now, and puts the echo on the canvas before
     # that one runs; so the later handler measures from the event's time

@@ -186,6 +186,19 @@ def wait_for_key_wait(driver, waits_before, timeout_s=20):
     return wait_until(settled, timeout_s, "the page to wait for a key")
 
 
+def type_each(driver, *scripts):
+    """Types each key script in turn, each once the package waits for a key
+    again after the one before."""
+    for script in scripts:
+        waits = page_state(driver)[1]
+        type_keys(driver, script)
+        wait_for_key_wait(driver, waits)
+
+
+# The keys from the welcome screen to the first value prompt of case 07.
+TO_CASE_07 = ("x", "2", "07")
+
+
 def open_page(driver, url, timeout_s=20):
     driver.get(url)
     return wait_for_key_wait(driver, 0, timeout_s)

@@ -112,10 +112,7 @@ class DesktopTests(PageCase):
 
     def test_a_picture_puts_only_the_rows_it_changed(self):
         page.open_page(DRIVER, url())
-        for keys in ("x", "2", "07"):
-            waits = page.page_state(DRIVER)[1]
-            page.type_keys(DRIVER, keys)
-            page.wait_for_key_wait(DRIVER, waits)
+        page.type_each(DRIVER, *page.TO_CASE_07)
         DRIVER.execute_script("""
             window.shownBands = [];
             var show = Module.angulonShow;
