@@ -756,9 +756,12 @@ TEST_P(TerminalSignals, PutTheTerminalBackAndEndTheProgram) {
   ASSERT_NE(shown, std::string::npos) << testing::PrintToString(tail);
   ASSERT_NE(left, std::string::npos) << testing::PrintToString(tail);
   EXPECT_LT(shown, left);
-  // (The sanitizer's report follows, written on the terminal given back.)
+  // (The sanitizer's report follows, written on the terminal given back;
+  // so does user-mode QEMU's note of a fault signal that ended its guest.)
+  std::string after_left = tail.substr(left + std::strlen("\x1b[?1049l"));
+  if (after_left.starts_with("qemu: uncaught target signal ")) after_left.clear();
   if (!reported_by_sanitizer) {
-    EXPECT_EQ(left + std::strlen("\x1b[?1049l"), tail.size()) << testing::PrintToString(tail);
+    EXPECT_EQ(after_left, "") << testing::PrintToString(tail);
   }
 }
 
