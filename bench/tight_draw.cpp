@@ -133,9 +133,9 @@ double cpuUs() {
 
 int main(int argc, char** argv) {
   int arg = 1;
-  void (*oneCase)(int) = gensolveCase;
+  void (*one_case)(int) = gensolveCase;
   if (argc > arg && std::strcmp(argv[arg], "hypsolve") == 0) {
-    oneCase = hypsolveCase;
+    one_case = hypsolveCase;
     ++arg;
   } else if (argc > arg && std::strcmp(argv[arg], "gensolve") == 0) {
     ++arg;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     std::memcpy(&masks[bits], row, 8);
   }
   const double start = cpuUs();
-  for (int n = 0; n < cases; ++n) oneCase(n);
+  for (int n = 0; n < cases; ++n) one_case(n);
   const double used = cpuUs() - start;
   std::uint32_t sum = 0;
   for (const std::uint8_t p : raster) sum = sum * 31 + p;
