@@ -626,7 +626,7 @@ def handover_parts(perf_lines, key, shown, host, chain):
     """The five parts of a traced hand-over in ms, and the whole, from perf
     script's lines (PID TIME: EVENT: ARGUMENTS; sendmsg's the bytes sent, in
     hex). The messages of the host's protocol are told by their sizes: 7
-    bytes a hello or a welcome, 70 a present, 3 a key. None if the present
+    bytes a hello or a welcome, 74 a present, 3 a key. None if the present
     is not among them."""
     exec_at = hello = welcome = present = None
     for line in perf_lines:
@@ -644,7 +644,7 @@ def handover_parts(perf_lines, key, shown, host, chain):
             hello = at
         elif hello is not None and welcome is None and pid == host and sent == "0x7":
             welcome = at
-        elif welcome is not None and present is None and pid == chain and sent == "0x46":
+        elif welcome is not None and present is None and pid == chain and sent == "0x4a":
             present = at
     if present is None:
         return None
