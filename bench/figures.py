@@ -11,11 +11,14 @@
     spawn timer (bench/spawn_timer.cpp); in a window, against a bare SDL
     program opening its window and showing a first picture, and taken apart
     (exec, start, connect, first screen, present) from perf's records;
-  - the CPU time of one gensolve case over a 10,000-case key script, against
-    the same drawing in tight C (bench/tight_draw.cpp);
+  - the CPU time of one gensolve case and of one hypsolve case over a
+    10,000-case key script, against the same drawing in tight C
+    (bench/tight_draw.cpp);
   - the CPU time of an echoed key in a terminal, against the same keys
     headless; the bytes written for a hand-over's screen in a terminal,
-    against the fewest that show it (bench/changed_cells.py);
+    against the fewest that show it (bench/changed_cells.py); the bytes
+    written for an oblique case's keys pasted at once, against the same keys
+    typed one at a time and the fewest that show the result;
   - the peak memory (VmHWM) of each of the four programs, headless and in a
     window, against the bare process of the same kind;
   - the display host's CPU per presented frame while the right solver
@@ -230,7 +233,15 @@ class Run:
             self.tmux("new-window", "-d", window)
 
     def tmux_end(self):
+        """Ends the tmux server and waits until it is gone: a server started
+        on the socket while the last one still exits fails to start. Its
+        socket goes with it."""
+        server = self.tmux("display-message", "-p", "#{pid} #{socket_path}").stdout.split()
         self.tmux("kill-server")
+        if len(server) == 2 and server[0].isdigit():
+            wait_for(5, lambda: not os.path.exists("/proc/" + server[0]))
+            with contextlib.suppress(OSError):
+                os.unlink(server[1])
 
     def pane_pid(self, window):
         text = self.tmux("list-panes", "-t", ":%d" % window, "-F", "#{pane_pid}").stdout.strip()
@@ -241,6 +252,28 @@ class Run:
 
     def send_keys(self, *keys):
         self.tmux("send-keys", "-t", ":0", *keys)
+
+    def pane_cells(self):
+        """The pane's cells as they look (bench/changed_cells.py)."""
+        text = self.tmux("capture-pane", "-p", "-e", "-N", "-t", ":0").stdout
+        return changed_cells.cells_of(text)
+
+    def pipe_pane(self, output):
+        """From now on, what the pane's program writes to the terminal is
+        added to the file `output` (emptied first); None stops it."""
+        if output is None:
+            self.tmux("pipe-pane", "-t", ":0")
+            return
+        open(output, "w").close()
+        self.tmux("pipe-pane", "-O", "-t", ":0", "cat >>'%s'" % output)
+
+    @staticmethod
+    def settled(output):
+        """Whether the output written to the pane has settled: its size stays
+        the same for 300 ms."""
+        size = os.path.getsize(output)
+        time.sleep(0.3)
+        return os.path.getsize(output) == size
 
     # The helper programs and the package's.
 
@@ -451,7 +484,7 @@ def idle_rows(run, seconds):
     return rows, peaks
 
 
-# --- hand-over, headless, and CPU per gensolve case ---------------------------------
+# --- hand-over, headless, and CPU per solver case ---------------------------------
 
 
 def headless_handover_row(run, runs):
@@ -480,40 +513,52 @@ def headless_handover_row(run, runs):
     ratio = handover_ms / true_ms
     return Row(figure, "%.2f ms" % handover_ms,
                "start of /bin/true, same spawn timer: %.2f ms" % true_ms,
-               "%.2f× (target ≤ 1.7×)" % ratio, kept(round(ratio, 2), 1.7))
+               "%.2f× (target ≤ 1.3×)" % ratio, kept(round(ratio, 2), 1.3))
 
 
-# The 19 combinations of knowns of the oblique solver, with their values.
-CASES = ["013:4:5", "0210:40:60", "0310:40:60", "0410:40:60", "055:4:30", "065:4:30",
-         "074:5:60", "085:4:30", "094:5:60", "105:4:30", "1110:40:60", "1210:40:60",
-         "1310:40:60", "144:5:60", "155:4:30", "165:4:30", "1710:40:60", "1810:40:60",
-         "1910:40:60"]
+# The cases of a solver's script, in turn: the 19 combinations of knowns of
+# the oblique solver and the 9 of the right solver, with their values; and
+# how a case is typed (the right solver takes its one-digit choice without
+# Enter), each answered with Y for the next.
+SOLVER_CASES = {
+    "gensolve": (["013:4:5", "0210:40:60", "0310:40:60", "0410:40:60", "055:4:30", "065:4:30",
+                  "074:5:60", "085:4:30", "094:5:60", "105:4:30", "1110:40:60", "1210:40:60",
+                  "1310:40:60", "144:5:60", "155:4:30", "165:4:30", "1710:40:60", "1810:40:60",
+                  "1910:40:60"], "%s{Enter}%s{Enter}%s{Enter}Y{Enter}"),
+    "hypsolve": (["1:3:4", "2:3:5", "3:4:5", "4:5:30", "5:5:30", "6:5:30", "7:5:30", "8:5:30",
+                  "9:5:30"], "%s%s{Enter}%s{Enter}Y{Enter}"),
+}
 
 
-def case_row(run, runs):
-    """gensolve.agn with 10,000 cases (the 19 combinations in turn, each
-    answered with Y for the next), less gensolve.agn with an empty script,
-    per case, the spawn timer's median of each; against the median of as many
-    runs of the same drawing in tight C."""
-    figure = "CPU per gensolve case, headless (10,000-case script), median of %d" % runs
-    if not os.access(run.program("gensolve.agn"), os.X_OK) or \
-            not os.access(run.tool("tight_draw"), os.X_OK):
-        return not_measured(figure, "no gensolve.agn or tight_draw")
-    script = run.path("cases.keys")
+def case_row(run, runs, solver, target):
+    """The solver with 10,000 cases (its combinations in turn, each answered
+    with Y for the next), less the solver with an empty script, per case, the
+    spawn timer's median of each; against the median of as many runs of the
+    same drawing in tight C (tight_draw SOLVER)."""
+    figure = "CPU per %s case, headless (10,000-case script), median of %d" % (solver, runs)
+    program = run.program(solver + ".agn")
+    if not os.access(program, os.X_OK) or not os.access(run.tool("tight_draw"), os.X_OK):
+        return not_measured(figure, "no %s.agn or tight_draw" % solver)
+    cases, form = SOLVER_CASES[solver]
+    script, none = run.path(solver + ".keys"), run.path("none.keys")
     with open(script, "w") as f:
         for i in range(10000):
-            f.write("%s{Enter}%s{Enter}%s{Enter}Y{Enter}" % tuple(CASES[i % len(CASES)].split(":")))
-    cases, none = run.spawn_timer(runs, [script, run.program("gensolve.agn")],
-                                  [run.path("none.keys"), run.program("gensolve.agn")],
-                                  env={"ANGULON_DISPLAY": "headless", "ANGULON_CLOCK": CLOCK})
+            f.write(form % tuple(cases[i % len(cases)].split(":")))
+    open(none, "w").close()
+    timed, alone = run.spawn_timer(runs, [script, program], [none, program],
+                                   env={"ANGULON_DISPLAY": "headless", "ANGULON_CLOCK": CLOCK})
+    # Both end with status 3, at a key read once their script is used up.
+    if timed[4] != 3 or alone[4] != 3:
+        return not_measured(figure, "%s.agn ended with status %d and %d"
+                            % (solver, timed[4], alone[4]))
     tight = statistics.median(
-        float(subprocess.run([run.tool("tight_draw"), "10000"], stdout=subprocess.PIPE,
+        float(subprocess.run([run.tool("tight_draw"), solver, "10000"], stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, text=True, check=True).stdout.split()[0])
         for _ in range(runs))
-    case_us = (cases[2] - none[2]) / 10000
+    case_us = (timed[2] - alone[2]) / 10000
     ratio = case_us / tight
     return Row(figure, "%.1f µs" % case_us, "the same drawing in tight C: %.2f µs" % tight,
-               "%.2f× (target ≤ 1.75×)" % ratio, kept(round(ratio, 2), 1.75))
+               "%.2f× (target ≤ %g×)" % (ratio, target), kept(round(ratio, 2), target))
 
 
 # --- hand-over, window ---------------------------------------------------------------
@@ -581,7 +626,7 @@ def handover_parts(perf_lines, key, shown, host, chain):
     """The five parts of a traced hand-over in ms, and the whole, from perf
     script's lines (PID TIME: EVENT: ARGUMENTS; sendmsg's the bytes sent, in
     hex). The messages of the host's protocol are told by their sizes: 7
-    bytes a hello or a welcome, 70 a present, 3 a key. None if the present
+    bytes a hello or a welcome, 74 a present, 3 a key. None if the present
     is not among them."""
     exec_at = hello = welcome = present = None
     for line in perf_lines:
@@ -599,7 +644,7 @@ def handover_parts(perf_lines, key, shown, host, chain):
             hello = at
         elif hello is not None and welcome is None and pid == host and sent == "0x7":
             welcome = at
-        elif welcome is not None and present is None and pid == chain and sent == "0x46":
+        elif welcome is not None and present is None and pid == chain and sent == "0x4a":
             present = at
     if present is None:
         return None
@@ -732,33 +777,22 @@ def bytes_row(run):
         return not_measured(figure, "tmux is missing")
     run.tmux_start("angulon")
     output = run.path("pane.out")
-    open(output, "w").close()
-
-    def capture():
-        text = run.tmux("capture-pane", "-p", "-e", "-N", "-t", ":0").stdout
-        return changed_cells.cells_of(text)
-
-    def settled():
-        # The output has settled once its size stays the same for 300 ms.
-        size = os.path.getsize(output)
-        time.sleep(0.3)
-        return os.path.getsize(output) == size
-
     written = fewest = handovers = 0
     if wait_for(10, lambda: run.pane_shows("Press ANY Key")):
-        run.tmux("pipe-pane", "-O", "-t", ":0", "cat >>'%s'" % output)
+        run.pipe_pane(output)
         time.sleep(0.3)
         for key, text in [("x", "SELECT which TRIANGLE"), ("1", "Enter a NUMBER (1 ... 9)"),
                           ("q", "SELECT which TRIANGLE"), ("2", "Enter a 2 DIGIT NUMBER")]:
-            if not wait_for(5, settled):
+            if not wait_for(5, lambda: run.settled(output)):
                 break
-            before = capture()
+            before = run.pane_cells()
             size_before = os.path.getsize(output)
             run.send_keys(key)
-            if not wait_for(10, lambda: run.pane_shows(text)) or not wait_for(5, settled):
+            if not wait_for(10, lambda: run.pane_shows(text)) or \
+                    not wait_for(5, lambda: run.settled(output)):
                 break
             written += os.path.getsize(output) - size_before
-            fewest += changed_cells.minimum(before, capture())[1]
+            fewest += changed_cells.minimum(before, run.pane_cells())[1]
             handovers += 1
     run.tmux_end()
     if handovers < 4 or fewest == 0:
@@ -767,6 +801,60 @@ def bytes_row(run):
     return Row(figure, "%d bytes" % (written // handovers),
                "the changed cells' fewest: %d bytes" % (fewest // handovers),
                "%.2f× (target ≤ 1.1×)" % ratio, kept(round(ratio, 2), 1.1))
+
+
+# The keys from the welcome screen to an oblique case's result: the main
+# menu, the oblique solver, case 07 with 5, 7 and 49.
+PASTE_KEYS = ["x", "2", "0", "7", "5", "Enter", "7", "Enter", "4", "9", "Enter"]
+PASTE_RESULT = "Perform More OBLIQUE Triangle Calculations (Y/N):?"
+
+
+def pasted_run(run, pasted):
+    """The package in a tmux pane from its welcome screen to case 07's result,
+    the keys pasted at once (tmux sends them in one go) or typed one at a
+    time, each once the screen before it has settled. The bytes the display
+    host writes to the terminal on the way, the welcome's cells and the
+    result's; None if the result did not come."""
+    run.tmux_start("angulon")
+    output = run.path("paste.out")
+    got = None
+    if wait_for(10, lambda: run.pane_shows("Press ANY Key")):
+        welcome = run.pane_cells()
+        run.pipe_pane(output)
+        time.sleep(0.3)
+        if pasted:
+            run.send_keys(*PASTE_KEYS)
+        else:
+            for key in PASTE_KEYS:
+                run.send_keys(key)
+                wait_for(5, lambda: run.settled(output))
+        if wait_for(10, lambda: run.pane_shows(PASTE_RESULT)) and \
+                wait_for(5, lambda: run.settled(output)):
+            got = os.path.getsize(output), welcome, run.pane_cells()
+        run.pipe_pane(None)
+    run.tmux_end()
+    return got
+
+
+def paste_row(run):
+    """What drawing only the latest screen while keys wait saves: the bytes
+    written for the keys of an oblique case pasted at once, against the same
+    keys typed one at a time (every screen between them drawn) and the
+    fewest that bring the pane from the welcome to the result
+    (bench/changed_cells.py)."""
+    figure = "Bytes for a pasted oblique case, terminal (tmux; the %d keys from the welcome " \
+        "to case 07's result at once)" % len(PASTE_KEYS)
+    if not run.have_terminal:
+        return not_measured(figure, "tmux is missing")
+    typed, pasted = pasted_run(run, False), pasted_run(run, True)
+    if typed is None or pasted is None:
+        return not_measured(figure, "the keys did not reach the result in tmux")
+    fewest = changed_cells.minimum(pasted[1], pasted[2])[1]
+    return Row(figure, "%d bytes" % pasted[0],
+               "typed one at a time: %d bytes; the changed cells' fewest: %d bytes"
+               % (typed[0], fewest),
+               "%.2f× typed, %.2f× the fewest (no target)" % (pasted[0] / typed[0],
+                                                              pasted[0] / fewest), "—")
 
 
 # --- peak memory ---------------------------------------------------------------------
@@ -998,11 +1086,13 @@ def main(args):
     with surroundings(bin_dir, bench_dir) as run:
         rows, base_peaks = idle_rows(run, setting("IDLE_SECONDS", 10))
         rows.append(headless_handover_row(run, setting("HANDOVER_RUNS", 200)))
-        rows.append(case_row(run, setting("CASE_RUNS", 5)))
+        rows.append(case_row(run, setting("CASE_RUNS", 5), "gensolve", 1.4))
+        rows.append(case_row(run, setting("CASE_RUNS", 5), "hypsolve", 1.15))
         rows.append(window_handover_row(run, setting("WINDOW_RUNS", 20)))
         rows.append(trace_row(run, setting("TRACE_RUNS", 5)))
         rows.append(echo_row(run, setting("ECHO_KEYS", 4000)))
         rows.append(bytes_row(run))
+        rows.append(paste_row(run))
         rows += memory_rows(run, base_peaks)
         frame_keys = setting("FRAME_KEYS", 1000)
         rows.append(frame_row(run, "4:3", "display", frame_keys, []))
