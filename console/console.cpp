@@ -39,6 +39,17 @@ const char* faultMessage(ProgramFileFault fault) {
   return message::kFileNotFound;
 }
 
+// Whether v is written in exactly `width` digits by "%0<width>d": the
+// common case, written without the formatting machinery.
+bool fitsDigits(int v, int width) {
+  return v >= 0 && v < (width == 2 ? 100 : 10000);
+}
+
+// v (0-99) in two digits, a leading zero below 10.
+std::string twoDigits(int v) {
+  return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+}
+
 }  // namespace
 
 std::string charText(int code, SourcePlace where) {
@@ -143,6 +154,10 @@ void Console::pause(int seconds) {
 
 std::string Console::dateText() {
   const WallClock now = display_.wallNow();
+  if (fitsDigits(now.month, 2) && fitsDigits(now.day, 2) && fitsDigits(now.year, 4)) {
+    return twoDigits(now.month) + '-' + twoDigits(now.day) + '-' + twoDigits(now.year / 100) +
+           twoDigits(now.year % 100);
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
   return text;
@@ -159,6 +174,9 @@ std::string Console::timeText() {
       minute = 0;
       if (++hour == 24) hour = 0;
     }
+  }
+  if (fitsDigits(hour, 2) && fitsDigits(minute, 2) && fitsDigits(second, 2)) {
+    return twoDigits(hour) + ':' + twoDigits(minute) + ':' + twoDigits(second);
   }
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
