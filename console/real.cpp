@@ -134,30 +134,37 @@ bool roundApproximation(mpfr_srcptr approximation, mpfr_prec_t error_bits, Wide&
 // about 2^-16002 and 2^70.
 constexpr int kLeastCachedExponent = -16000;
 
+// The working precision of the sine, cosine and tangent found together:
+// 16 bits beyond the result's, which decide the rounding of all but about
+// one argument in a few thousand (those are computed again at 64 bits).
+constexpr mpfr_prec_t kTrigonometricPrecision = kPrecision + 16;
+constexpr int kTrigonometricLimbs = (kTrigonometricPrecision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
+
 TrigonometricValues computeTrigonometric(const Wide& x) {
   TrigonometricValues v;
   v.argument = x;
   Number arg(x);
-  // Sine and cosine at 128 bits (each within half a unit there) and their
-  // quotient (within 2 units of 2^-128, relative); each is rounded to 64
-  // bits from these unless it lies too close to a midpoint, when MPFR
-  // computes it at 64 bits directly.
+  // Sine and cosine at the working precision p (each within half a unit
+  // there) and their quotient (within 2 units of 2^-p, relative); each is
+  // rounded to 64 bits from these unless it lies too close to a midpoint,
+  // when MPFR computes it at 64 bits directly.
+  constexpr mpfr_prec_t p = kTrigonometricPrecision;
   mpfr_t s, c, t;
-  mp_limb_t s_limbs[128 / GMP_NUMB_BITS], c_limbs[128 / GMP_NUMB_BITS],
-      t_limbs[128 / GMP_NUMB_BITS];
-  mpfr_custom_init_set(s, MPFR_ZERO_KIND, 0, 128, s_limbs);
-  mpfr_custom_init_set(c, MPFR_ZERO_KIND, 0, 128, c_limbs);
-  mpfr_custom_init_set(t, MPFR_ZERO_KIND, 0, 128, t_limbs);
+  mp_limb_t s_limbs[kTrigonometricLimbs], c_limbs[kTrigonometricLimbs],
+      t_limbs[kTrigonometricLimbs];
+  mpfr_custom_init_set(s, MPFR_ZERO_KIND, 0, p, s_limbs);
+  mpfr_custom_init_set(c, MPFR_ZERO_KIND, 0, p, c_limbs);
+  mpfr_custom_init_set(t, MPFR_ZERO_KIND, 0, p, t_limbs);
   mpfr_sin_cos(s, c, arg.get(), MPFR_RNDN);
   mpfr_div(t, s, c, MPFR_RNDN);
   Number direct;
-  if (!roundApproximation(s, 127, v.sine)) {
+  if (!roundApproximation(s, p - 1, v.sine)) {
     v.sine = finish(direct, mpfr_sin(direct.get(), arg.get(), MPFR_RNDN));
   }
-  if (!roundApproximation(c, 127, v.cosine)) {
+  if (!roundApproximation(c, p - 1, v.cosine)) {
     v.cosine = finish(direct, mpfr_cos(direct.get(), arg.get(), MPFR_RNDN));
   }
-  if (!roundApproximation(t, 124, v.tangent)) {
+  if (!roundApproximation(t, p - 4, v.tangent)) {
     v.tangent = finish(direct, mpfr_tan(direct.get(), arg.get(), MPFR_RNDN));
   }
   return v;
