@@ -152,35 +152,40 @@ std::string displayForm(float value) {
   const int q = exponent10;
   const int p = q - n;
 
-  std::string text;
-  text.reserve(16);
-  text += negative ? '-' : ' ';
+  // At most 14 characters (" 1.234567E+07 " and the like): the text is put
+  // together in place and fits a string's own storage.
+  char text[16];
+  char* out = text;
+  auto digits = [&out, &seven](int from, int to) {
+    for (int i = from; i < to; ++i) *out++ = static_cast<char>('0' + seven[i]);
+  };
+  *out++ = negative ? '-' : ' ';
   if (std::abs(p) > 7 || q > 7) {
-    text += static_cast<char>('0' + seven[0]);
+    digits(0, 1);
     if (n > 1) {
-      text += '.';
-      for (int i = 1; i < n; ++i) text += static_cast<char>('0' + seven[i]);
+      *out++ = '.';
+      digits(1, n);
     }
     const int x = q - 1;
-    text += 'E';
-    text += x < 0 ? '-' : '+';
+    *out++ = 'E';
+    *out++ = x < 0 ? '-' : '+';
     const int ax = std::abs(x);
-    text += static_cast<char>('0' + ax / 10);
-    text += static_cast<char>('0' + ax % 10);
+    *out++ = static_cast<char>('0' + ax / 10);
+    *out++ = static_cast<char>('0' + ax % 10);
   } else if (q >= n) {
-    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + seven[i]);
-    text.append(static_cast<std::size_t>(q - n), '0');
+    digits(0, n);
+    for (int i = n; i < q; ++i) *out++ = '0';
   } else if (q > 0) {
-    for (int i = 0; i < q; ++i) text += static_cast<char>('0' + seven[i]);
-    text += '.';
-    for (int i = q; i < n; ++i) text += static_cast<char>('0' + seven[i]);
+    digits(0, q);
+    *out++ = '.';
+    digits(q, n);
   } else {
-    text += '.';
-    text.append(static_cast<std::size_t>(-q), '0');
-    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + seven[i]);
+    *out++ = '.';
+    for (int i = q; i < 0; ++i) *out++ = '0';
+    digits(0, n);
   }
-  text += ' ';
-  return text;
+  *out++ = ' ';
+  return std::string(text, static_cast<std::size_t>(out - text));
 }
 
 }  // namespace angulon
