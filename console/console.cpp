@@ -45,9 +45,10 @@ bool fitsDigits(int v, int width) {
   return v >= 0 && v < (width == 2 ? 100 : 10000);
 }
 
-// v (0-99) in two digits, a leading zero below 10.
-std::string twoDigits(int v) {
-  return {static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+// v (0-99) in two digits at `out`, a leading zero below 10.
+void putTwoDigits(char* out, int v) {
+  out[0] = static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
 }
 
 }  // namespace
@@ -155,8 +156,14 @@ void Console::pause(int seconds) {
 std::string Console::dateText() {
   const WallClock now = display_.wallNow();
   if (fitsDigits(now.month, 2) && fitsDigits(now.day, 2) && fitsDigits(now.year, 4)) {
-    return twoDigits(now.month) + '-' + twoDigits(now.day) + '-' + twoDigits(now.year / 100) +
-           twoDigits(now.year % 100);
+    char text[10];
+    putTwoDigits(text, now.month);
+    text[2] = '-';
+    putTwoDigits(text + 3, now.day);
+    text[5] = '-';
+    putTwoDigits(text + 6, now.year / 100);
+    putTwoDigits(text + 8, now.year % 100);
+    return std::string(text, sizeof text);
   }
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
@@ -176,7 +183,13 @@ std::string Console::timeText() {
     }
   }
   if (fitsDigits(hour, 2) && fitsDigits(minute, 2) && fitsDigits(second, 2)) {
-    return twoDigits(hour) + ':' + twoDigits(minute) + ':' + twoDigits(second);
+    char text[8];
+    putTwoDigits(text, hour);
+    text[2] = ':';
+    putTwoDigits(text + 3, minute);
+    text[5] = ':';
+    putTwoDigits(text + 6, second);
+    return std::string(text, sizeof text);
   }
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);
