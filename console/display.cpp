@@ -151,7 +151,7 @@ std::uint64_t leadingDigits(std::uint32_t magnitude, int& exponent10) {
     }
     // The number of digits of n: with 2^(b-1) <= n < 2^b, log10(n) is at
     // least floor((b-1) log10(2)) = t, and below t + 2.
-    constexpr auto kTens = [] {
+    static constexpr auto kTens = [] {
       std::array<Wide, 39> p{};
       p[0] = 1;
       for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
