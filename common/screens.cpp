@@ -1,6 +1,8 @@
 #include "common/screens.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "common/notice.h"
 
@@ -12,7 +14,21 @@ void drawScreenHead(Console& c, const ScreenHead& head) {
   c.drawBox(1, 1, 639, 349, 12);
   c.drawBox(6, 6, 634, 344, 15);
   c.drawBox(11, 11, 629, 339, 9);
-  const std::string title = std::string(head.title) + " " + kTitleNotice;
+  // The title row is put together in place; a title too long for that
+  // (none is) takes a string.
+  constexpr std::string_view notice = kTitleNotice;
+  char row[2 * kTextColumns];
+  std::string long_title;
+  std::string_view title;
+  if (head.title.size() + 1 + notice.size() <= sizeof row) {
+    char* end = std::copy(head.title.begin(), head.title.end(), row);
+    *end++ = ' ';
+    end = std::copy(notice.begin(), notice.end(), end);
+    title = std::string_view(row, static_cast<std::size_t>(end - row));
+  } else {
+    long_title = std::string(head.title) + " " + kTitleNotice;
+    title = long_title;
+  }
   c.print({{2, head.title_column, 13, title}});
   c.print(head.heading);
   c.print({{4, 13, 15, "DATE"},

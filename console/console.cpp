@@ -39,6 +39,18 @@ const char* faultMessage(ProgramFileFault fault) {
   return message::kFileNotFound;
 }
 
+// Whether v is written in exactly `width` digits by "%0<width>d": the
+// common case, written without the formatting machinery.
+bool fitsDigits(int v, int width) {
+  return v >= 0 && v < (width == 2 ? 100 : 10000);
+}
+
+// v (0-99) in two digits at `out`, a leading zero below 10.
+void putTwoDigits(char* out, int v) {
+  out[0] = static_cast<char>('0' + v / 10);
+  out[1] = static_cast<char>('0' + v % 10);
+}
+
 }  // namespace
 
 std::string charText(int code, SourcePlace where) {
@@ -143,6 +155,16 @@ void Console::pause(int seconds) {
 
 std::string Console::dateText() {
   const WallClock now = display_.wallNow();
+  if (fitsDigits(now.month, 2) && fitsDigits(now.day, 2) && fitsDigits(now.year, 4)) {
+    char text[10];
+    putTwoDigits(text, now.month);
+    text[2] = '-';
+    putTwoDigits(text + 3, now.day);
+    text[5] = '-';
+    putTwoDigits(text + 6, now.year / 100);
+    putTwoDigits(text + 8, now.year % 100);
+    return std::string(text, sizeof text);
+  }
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
   return text;
@@ -159,6 +181,15 @@ std::string Console::timeText() {
       minute = 0;
       if (++hour == 24) hour = 0;
     }
+  }
+  if (fitsDigits(hour, 2) && fitsDigits(minute, 2) && fitsDigits(second, 2)) {
+    char text[8];
+    putTwoDigits(text, hour);
+    text[2] = ':';
+    putTwoDigits(text + 3, minute);
+    text[5] = ':';
+    putTwoDigits(text + 6, second);
+    return std::string(text, sizeof text);
   }
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour, minute, second);

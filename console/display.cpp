@@ -107,18 +107,72 @@ class ExactDecimal {
   int exponent10_ = 0;
 };
 
-// Adds one to the last of `count` digits, carrying leftwards. Returns true when every digit was 9;
-// the digits are then 1 followed by zeros.
-bool incrementDigits(std::uint8_t* digits, int count) {
-  for (int i = count - 1; i >= 0; --i) {
-    if (digits[i] != 9) {
-      ++digits[i];
-      return false;
-    }
-    digits[i] = 0;
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+  return p;
+}();
+
+constexpr std::array<std::uint64_t, 28> kPowersOfFive27 = [] {
+  std::array<std::uint64_t, 28> p{};
+  p[0] = 1;
+  for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
+  return p;
+}();
+
+// The first 17 significant digits of a finite nonzero magnitude as one number
+// (10^16 <= result < 10^17, the digits past the last one zeros) and its
+// decimal exponent E, with the magnitude = 0.d1d2d3... * 10^E.
+std::uint64_t leadingDigits(std::uint32_t magnitude, int& exponent10) {
+#if defined(__SIZEOF_INT128__)
+  // Most values' integer M * 2^e or M * 5^-e (see ExactDecimal) is below
+  // 2^127 and is worked out in one 128-bit number.
+  __extension__ typedef unsigned __int128 Wide;
+  std::uint32_t mantissa = magnitude & 0x7FFFFFu;
+  int exponent2 = -149;
+  if ((magnitude >> 23) != 0) {
+    mantissa |= 0x800000u;
+    exponent2 = static_cast<int>(magnitude >> 23) - 150;
   }
-  digits[0] = 1;
-  return true;
+  while (exponent2 < 0 && (mantissa & 1u) == 0) {
+    mantissa >>= 1;
+    ++exponent2;
+  }
+  constexpr int kMostFives = 44;  // 5^44 * 2^24 < 2^127
+  if (exponent2 >= -kMostFives && std::bit_width(mantissa) + exponent2 <= 127) {
+    Wide n = mantissa;
+    if (exponent2 >= 0) {
+      n <<= exponent2;
+    } else {
+      for (int left = -exponent2; left > 0; left -= 27) {
+        n *= static_cast<Wide>(kPowersOfFive27[left < 27 ? left : 27]);
+      }
+    }
+    // The number of digits of n: with 2^(b-1) <= n < 2^b, log10(n) is at
+    // least floor((b-1) log10(2)) = t, and below t + 2.
+    static constexpr auto kTens = [] {
+      std::array<Wide, 39> p{};
+      p[0] = 1;
+      for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+      return p;
+    }();
+    const auto high = static_cast<std::uint64_t>(n >> 64);
+    const int width =
+        high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(n));
+    int count = ((width - 1) * 1233 >> 12) + 1;  // 1233 / 4096 just below log10(2)
+    if (n >= kTens[static_cast<std::size_t>(count)]) ++count;
+    exponent10 = count - (exponent2 < 0 ? -exponent2 : 0);
+    if (count >= 17)
+      return static_cast<std::uint64_t>(n / kTens[static_cast<std::size_t>(count - 17)]);
+    return static_cast<std::uint64_t>(n) * kPowersOfTen[static_cast<std::size_t>(17 - count)];
+  }
+#endif
+  const ExactDecimal exact(magnitude);
+  exponent10 = exact.exponent10();
+  std::uint64_t leading = 0;
+  for (int i = 0; i < 17; ++i) leading = leading * 10 + static_cast<std::uint64_t>(exact.digit(i));
+  return leading;
 }
 
 }  // namespace
@@ -133,18 +187,25 @@ std::string displayForm(float value) {
     return negative ? "-INF " : " INF ";
   }
 
-  const ExactDecimal exact(magnitude);
-  int exponent10 = exact.exponent10();
+  int exponent10 = 0;
+  const std::uint64_t leading = leadingDigits(magnitude, exponent10);
 
   // Round the exact value to 16 significant digits, a remainder of one half or more upwards.
-  std::uint8_t sixteen[16];
-  for (int i = 0; i < 16; ++i) sixteen[i] = static_cast<std::uint8_t>(exact.digit(i));
-  if (exact.digit(16) >= 5 && incrementDigits(sixteen, 16)) ++exponent10;
+  std::uint64_t sixteen = leading / 10 + (leading % 10 >= 5 ? 1 : 0);
+  if (sixteen == kPowersOfTen[16]) {
+    sixteen = kPowersOfTen[15];
+    ++exponent10;
+  }
 
   // Round those 16 digits to 7 by the 8th digit alone.
+  std::uint64_t rounded =
+      sixteen / kPowersOfTen[9] + ((sixteen / kPowersOfTen[8]) % 10 >= 5 ? 1 : 0);
+  if (rounded == kPowersOfTen[7]) {
+    rounded = kPowersOfTen[6];
+    ++exponent10;
+  }
   std::uint8_t seven[7];
-  for (int i = 0; i < 7; ++i) seven[i] = sixteen[i];
-  if (sixteen[7] >= 5 && incrementDigits(seven, 7)) ++exponent10;
+  for (int i = 6; i >= 0; --i, rounded /= 10) seven[i] = static_cast<std::uint8_t>(rounded % 10);
 
   int n = 7;
   while (n > 1 && seven[n - 1] == 0) --n;
@@ -152,35 +213,40 @@ std::string displayForm(float value) {
   const int q = exponent10;
   const int p = q - n;
 
-  std::string text;
-  text.reserve(16);
-  text += negative ? '-' : ' ';
+  // At most 14 characters (" 1.234567E+07 " and the like): the text is put
+  // together in place and fits a string's own storage.
+  char text[16];
+  char* out = text;
+  auto digits = [&out, &seven](int from, int to) {
+    for (int i = from; i < to; ++i) *out++ = static_cast<char>('0' + seven[i]);
+  };
+  *out++ = negative ? '-' : ' ';
   if (std::abs(p) > 7 || q > 7) {
-    text += static_cast<char>('0' + seven[0]);
+    digits(0, 1);
     if (n > 1) {
-      text += '.';
-      for (int i = 1; i < n; ++i) text += static_cast<char>('0' + seven[i]);
+      *out++ = '.';
+      digits(1, n);
     }
     const int x = q - 1;
-    text += 'E';
-    text += x < 0 ? '-' : '+';
+    *out++ = 'E';
+    *out++ = x < 0 ? '-' : '+';
     const int ax = std::abs(x);
-    text += static_cast<char>('0' + ax / 10);
-    text += static_cast<char>('0' + ax % 10);
+    *out++ = static_cast<char>('0' + ax / 10);
+    *out++ = static_cast<char>('0' + ax % 10);
   } else if (q >= n) {
-    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + seven[i]);
-    text.append(static_cast<std::size_t>(q - n), '0');
+    digits(0, n);
+    for (int i = n; i < q; ++i) *out++ = '0';
   } else if (q > 0) {
-    for (int i = 0; i < q; ++i) text += static_cast<char>('0' + seven[i]);
-    text += '.';
-    for (int i = q; i < n; ++i) text += static_cast<char>('0' + seven[i]);
+    digits(0, q);
+    *out++ = '.';
+    digits(q, n);
   } else {
-    text += '.';
-    text.append(static_cast<std::size_t>(-q), '0');
-    for (int i = 0; i < n; ++i) text += static_cast<char>('0' + seven[i]);
+    *out++ = '.';
+    for (int i = q; i < 0; ++i) *out++ = '0';
+    digits(0, n);
   }
-  text += ' ';
-  return text;
+  *out++ = ' ';
+  return std::string(text, static_cast<std::size_t>(out - text));
 }
 
 }  // namespace angulon

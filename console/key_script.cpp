@@ -91,6 +91,9 @@ std::optional<long long> parseNumber(const std::string& text) {
 }
 
 KeyScriptItem parseBraceItem(const std::string& name) {
+  // The item of nearly every entry, found without the look-up.
+  if (name == "Enter")
+    return KeyScriptItem{KeyScriptItem::Kind::kKey, characterKey(code::kEnter), {}, {}};
   const std::string lowered = lower(name);
   if (auto it = namedKeys().find(lowered); it != namedKeys().end()) {
     return KeyScriptItem{KeyScriptItem::Kind::kKey, it->second, {}, {}};
@@ -128,6 +131,7 @@ int KeyScriptReader::nextByte() {
 // byte named in the message is the first one that no character can have
 // there.
 char32_t KeyScriptReader::readCharacter(int first) {
+  if (first < 0x80) return static_cast<char32_t>(first);  // a character of its own
   std::string bytes(1, static_cast<char>(first));
   for (;;) {
     const Utf8Step step = decodeUtf8(bytes);

@@ -1,5 +1,6 @@
 #include "console/number.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -230,6 +231,22 @@ class Scanner {
     long long power = point_shift + exponent;
     if (power > 100000) power = 100000;
     if (power < -100000) power = -100000;
+#if FLT_EVAL_METHOD == 0
+    // Up to 15 digits are a whole number that a double holds exactly, as it
+    // holds 10^0 to 10^22: one multiplication or division then rounds once,
+    // to the same value as the conversion below.
+    if (digits.size() <= 15 && power >= -22 && power <= 22) {
+      static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      std::int64_t whole = 0;
+      for (const char c : digits) whole = whole * 10 + (c - '0');
+      const double magnitude = static_cast<double>(whole);
+      const double scaled = power >= 0 ? magnitude * kTens[power] : magnitude / kTens[-power];
+      result.value = negative ? -scaled : scaled;
+      return;
+    }
+#endif
     const std::string canonical = (negative ? "-" : "") + digits + "e" + std::to_string(power);
     const double value = std::strtod(canonical.c_str(), nullptr);
     if (!std::isfinite(value)) {

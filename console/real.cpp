@@ -3,6 +3,10 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
 namespace angulon {
 namespace {
 
@@ -134,30 +138,199 @@ bool roundApproximation(mpfr_srcptr approximation, mpfr_prec_t error_bits, Wide&
 // about 2^-16002 and 2^70.
 constexpr int kLeastCachedExponent = -16000;
 
+#if defined(__SIZEOF_INT128__)
+// The sine and cosine of an argument of the solvers' sizes (2^-8 <= |x| <
+// 5/4 pi) in 128-bit fixed point, which is much quicker than MPFR's series.
+// Each value comes with an error below 2^-118 (the analysis below finds
+// 2^-123), from which the correctly rounded 64-bit value is decided as from
+// MPFR's approximations; where it cannot be, MPFR computes it.
+namespace fixed {
+
+__extension__ typedef unsigned __int128 Bits;
+
+// Q1.127: the value times 2^127, 0 <= value < 2.
+constexpr Bits kOne = Bits{1} << 127;
+// pi/2 in Q3.125 (the value times 2^125), to the nearest: within 2^-126.
+constexpr Bits kHalfPi = (Bits{0x3243F6A8885A308Du} << 64) | 0x313198A2E0370734u;
+
+// a * b / 2^127, cut off: within 2^-127 below the exact product (a * b < 2).
+constexpr Bits multiply(Bits a, Bits b) {
+  const std::uint64_t a0 = static_cast<std::uint64_t>(a), a1 = static_cast<std::uint64_t>(a >> 64);
+  const std::uint64_t b0 = static_cast<std::uint64_t>(b), b1 = static_cast<std::uint64_t>(b >> 64);
+  const Bits p00 = Bits{a0} * b0, p01 = Bits{a0} * b1, p10 = Bits{a1} * b0, p11 = Bits{a1} * b1;
+  const Bits middle =
+      (p00 >> 64) + static_cast<std::uint64_t>(p01) + static_cast<std::uint64_t>(p10);
+  const Bits high = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+  return (high << 1) | (static_cast<std::uint64_t>(middle) >> 63);
+}
+
+constexpr Bits factorial(int n) {
+  Bits f = 1;
+  for (int i = 2; i <= n; ++i) f *= static_cast<unsigned>(i);
+  return f;
+}
+
+// 1/(2k+1)! and 1/(2k)! for k = 0..15 in Q1.127, cut off (within 2^-127).
+// With |r| <= pi/4 the first term left out of either series is below 2^-128.
+constexpr int kTerms = 16;
+struct Coefficients {
+  Bits sine[kTerms];
+  Bits cosine[kTerms];
+};
+constexpr Coefficients kCoefficients = [] {
+  Coefficients c{};
+  for (int k = 0; k < kTerms; ++k) {
+    c.sine[k] = k == 0 ? kOne : kOne / factorial(2 * k + 1);
+    c.cosine[k] = k == 0 ? kOne : kOne / factorial(2 * k);
+  }
+  return c;
+}();
+
+// A value in an MPFR number of precision 128 (limbs of 64 bits), exactly:
+// magnitude * 2^-127 with the sign.
+class Value {
+ public:
+  Value(Bits magnitude, bool negative) {
+    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
+    const int shift = high != 0 ? std::countl_zero(high)
+                                : 64 + std::countl_zero(static_cast<std::uint64_t>(magnitude));
+    const Bits normal = magnitude << shift;
+    limbs_[0] = static_cast<mp_limb_t>(normal);
+    limbs_[1] = static_cast<mp_limb_t>(normal >> 64);
+    mpfr_custom_init_set(m_, negative ? -MPFR_REGULAR_KIND : MPFR_REGULAR_KIND, 1 - shift, 128,
+                         limbs_);
+  }
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+  mpfr_ptr get() { return m_; }
+
+ private:
+  mpfr_t m_;
+  mp_limb_t limbs_[2];
+};
+
+// Error bound of the sine and cosine below, as the power of two of an
+// absolute error.
+constexpr int kErrorBits = 118;
+
+// The sine and cosine of x = (-1)^negative * significand * 2^(exponent - 64)
+// for exponent -7..2; false (nothing computed) beyond 5/4 pi.
+//
+// Errors, in units of 2^-127: the reduced argument R = |x - k pi/2| is within
+// 4 (k <= 2 times the 2^-126 of pi/2); z = R^2 within 1 + 2 R 4 < 8; each
+// Horner step c_k - z P adds 1 (c_k) + 1 (the product) + P ez (P <= 1/2) to
+// z (< 0.62) times the error before, which stays below 6 / 0.38 < 16; the
+// sine's R P adds 1 + R 16 + P 4 < 18 at most. So both are within 2^-122.
+struct SineCosine {
+  Bits sine, cosine;  // magnitudes in Q1.127
+  bool sine_negative, cosine_negative;
+};
+inline bool sineCosine(bool negative, int exponent, std::uint64_t significand, SineCosine& out) {
+  // |x| in Q3.125, exactly.
+  const Bits x = Bits{significand} << (exponent + 61);
+  int k;
+  if (x < kHalfPi / 2) {
+    k = 0;
+  } else if (x < kHalfPi + kHalfPi / 2) {
+    k = 1;
+  } else if (x < 2 * kHalfPi + kHalfPi / 2) {
+    k = 2;
+  } else {
+    return false;
+  }
+  const Bits shift = static_cast<Bits>(k) * kHalfPi;
+  const bool r_negative = x < shift;
+  const Bits r = (r_negative ? shift - x : x - shift) << 2;  // Q1.127, below pi/4 (and a bit)
+  const Bits z = multiply(r, r);
+  Bits s = kCoefficients.sine[kTerms - 1];
+  Bits c = kCoefficients.cosine[kTerms - 1];
+  for (int i = kTerms - 2; i >= 0; --i) {
+    s = kCoefficients.sine[i] - multiply(z, s);
+    c = kCoefficients.cosine[i] - multiply(z, c);
+  }
+  s = multiply(r, s);
+  // x = k pi/2 + r (for |x|): sin and cos of r turned by k quarters.
+  switch (k) {
+    case 0:
+      out = {s, c, r_negative, false};
+      break;
+    case 1:
+      out = {c, s, false, !r_negative};
+      break;
+    default:
+      out = {s, c, !r_negative, true};
+      break;
+  }
+  if (negative) out.sine_negative = !out.sine_negative;
+  return true;
+}
+
+}  // namespace fixed
+#endif
+
+// The working precision of the sine, cosine and tangent found together:
+// 16 bits beyond the result's, which decide the rounding of all but about
+// one argument in a few thousand (those are computed again at 64 bits).
+constexpr mpfr_prec_t kTrigonometricPrecision = kPrecision + 16;
+constexpr int kTrigonometricLimbs = (kTrigonometricPrecision + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS;
+
 TrigonometricValues computeTrigonometric(const Wide& x) {
   TrigonometricValues v;
   v.argument = x;
   Number arg(x);
-  // Sine and cosine at 128 bits (each within half a unit there) and their
-  // quotient (within 2 units of 2^-128, relative); each is rounded to 64
-  // bits from these unless it lies too close to a midpoint, when MPFR
-  // computes it at 64 bits directly.
+#if defined(__SIZEOF_INT128__)
+  if constexpr (GMP_NUMB_BITS == 64) {
+    fixed::SineCosine f;
+    if (x.exponent() >= -7 && x.exponent() <= 2 &&
+        fixed::sineCosine(x.negative(), x.exponent(), x.significand(), f) && f.sine != 0 &&
+        f.cosine != 0) {
+      fixed::Value s(f.sine, f.sine_negative), c(f.cosine, f.cosine_negative);
+      const mpfr_exp_t se = mpfr_get_exp(s.get()), ce = mpfr_get_exp(c.get());
+      Number direct;
+      if (se + fixed::kErrorBits <= 0 ||
+          !roundApproximation(s.get(), se + fixed::kErrorBits, v.sine)) {
+        v.sine = finish(direct, mpfr_sin(direct.get(), arg.get(), MPFR_RNDN));
+      }
+      if (ce + fixed::kErrorBits <= 0 ||
+          !roundApproximation(c.get(), ce + fixed::kErrorBits, v.cosine)) {
+        v.cosine = finish(direct, mpfr_cos(direct.get(), arg.get(), MPFR_RNDN));
+      }
+      // The quotient's relative error is below 2^(4 - m), m = kErrorBits - 1
+      // + the smaller exponent (each of the two within 2^(1 - m) of its
+      // value, relative, and the division's rounding 2^-128).
+      const mpfr_exp_t m = fixed::kErrorBits - 1 + std::min(se, ce);
+      mpfr_t t;
+      mp_limb_t t_limbs[2];
+      mpfr_custom_init_set(t, MPFR_ZERO_KIND, 0, 128, t_limbs);
+      mpfr_div(t, s.get(), c.get(), MPFR_RNDN);
+      if (m < 16 || !roundApproximation(t, m - 5, v.tangent)) {
+        v.tangent = finish(direct, mpfr_tan(direct.get(), arg.get(), MPFR_RNDN));
+      }
+      return v;
+    }
+  }
+#endif
+  // Sine and cosine at the working precision p (each within half a unit
+  // there) and their quotient (within 2 units of 2^-p, relative); each is
+  // rounded to 64 bits from these unless it lies too close to a midpoint,
+  // when MPFR computes it at 64 bits directly.
+  constexpr mpfr_prec_t p = kTrigonometricPrecision;
   mpfr_t s, c, t;
-  mp_limb_t s_limbs[128 / GMP_NUMB_BITS], c_limbs[128 / GMP_NUMB_BITS],
-      t_limbs[128 / GMP_NUMB_BITS];
-  mpfr_custom_init_set(s, MPFR_ZERO_KIND, 0, 128, s_limbs);
-  mpfr_custom_init_set(c, MPFR_ZERO_KIND, 0, 128, c_limbs);
-  mpfr_custom_init_set(t, MPFR_ZERO_KIND, 0, 128, t_limbs);
+  mp_limb_t s_limbs[kTrigonometricLimbs], c_limbs[kTrigonometricLimbs],
+      t_limbs[kTrigonometricLimbs];
+  mpfr_custom_init_set(s, MPFR_ZERO_KIND, 0, p, s_limbs);
+  mpfr_custom_init_set(c, MPFR_ZERO_KIND, 0, p, c_limbs);
+  mpfr_custom_init_set(t, MPFR_ZERO_KIND, 0, p, t_limbs);
   mpfr_sin_cos(s, c, arg.get(), MPFR_RNDN);
   mpfr_div(t, s, c, MPFR_RNDN);
   Number direct;
-  if (!roundApproximation(s, 127, v.sine)) {
+  if (!roundApproximation(s, p - 1, v.sine)) {
     v.sine = finish(direct, mpfr_sin(direct.get(), arg.get(), MPFR_RNDN));
   }
-  if (!roundApproximation(c, 127, v.cosine)) {
+  if (!roundApproximation(c, p - 1, v.cosine)) {
     v.cosine = finish(direct, mpfr_cos(direct.get(), arg.get(), MPFR_RNDN));
   }
-  if (!roundApproximation(t, 124, v.tangent)) {
+  if (!roundApproximation(t, p - 4, v.tangent)) {
     v.tangent = finish(direct, mpfr_tan(direct.get(), arg.get(), MPFR_RNDN));
   }
   return v;

@@ -1,13 +1,16 @@
 #include "console/real.h"
 
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "console/error.h"
 #include "tests/support/errors.h"
@@ -239,6 +242,66 @@ TEST(RealTest, ArcsineUsesTheRadianFactor) {
   EXPECT_EQ(storeError(arcsine(store(1))), "Division by zero");
   EXPECT_EQ(storeError(arcsine(store(-1))), "Division by zero");
   EXPECT_EQ(storeError(arcsine(store(2))), "Illegal function call");
+}
+
+// MPFR's own correctly rounded sine, cosine or tangent of x at 64 bits.
+Wide mpfrTrigonometric(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), Wide x) {
+  mpfr_t a, r;
+  mpfr_init2(a, 64);
+  mpfr_init2(r, 64);
+  mpfr_set_uj_2exp(a, x.significand(), x.exponent() - 64, MPFR_RNDN);
+  if (x.negative()) mpfr_neg(a, a, MPFR_RNDN);
+  f(r, a, MPFR_RNDN);
+  const bool negative = mpfr_signbit(r) != 0;
+  const int exponent = mpfr_zero_p(r) ? 0 : static_cast<int>(mpfr_get_exp(r));
+  // The significand as a whole number: |r| * 2^(64 - exponent), exactly.
+  mpfr_abs(r, r, MPFR_RNDN);
+  mpfr_mul_2si(r, r, 64 - exponent, MPFR_RNDN);
+  const Wide result = Wide::fromParts(negative, exponent, mpfr_get_uj(r, MPFR_RNDN));
+  mpfr_clear(a);
+  mpfr_clear(r);
+  return result;
+}
+
+// The three functions of each argument are the correctly rounded values,
+// however they are found: arguments of the solvers' angles in degrees times
+// kDegree, either side of the quarter turns where the argument is reduced,
+// and random ones from tiny to past a full turn.
+TEST(RealTest, SineCosineAndTangentAreCorrectlyRounded) {
+  std::vector<Wide> arguments;
+  for (int tenth = 1; tenth < 3600; ++tenth) {
+    arguments.push_back(store(static_cast<float>(tenth) / 10.0f) * kDegree);
+  }
+  for (const long double quarter : {kPi / 4, 3 * kPi / 4, 5 * kPi / 4, kPi / 2, kPi}) {
+    const Wide q = wide(static_cast<long double>(static_cast<double>(quarter)));
+    for (int step = -40; step <= 40; ++step) {
+      arguments.push_back(Wide::fromParts(false, q.exponent(), q.significand() + step));
+    }
+  }
+  std::mt19937_64 random(20270102);
+  for (int i = 0; i < 20000; ++i) {
+    const int exponent = static_cast<int>(random() % 16) - 10;  // 2^-11 to 2^5
+    arguments.push_back(
+        Wide::fromParts((random() & 1) != 0, exponent, random() | (std::uint64_t{1} << 63)));
+  }
+  int wrong = 0;
+  for (const Wide x : arguments) {
+    const struct {
+      const char* name;
+      Wide got;
+      int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+    } values[] = {{"sin", sin(x), mpfr_sin}, {"cos", cos(x), mpfr_cos}, {"tan", tan(x), mpfr_tan}};
+    for (const auto& v : values) {
+      const Wide want = mpfrTrigonometric(v.f, x);
+      const bool same = v.got.significand() == want.significand() &&
+                        v.got.exponent() == want.exponent() && v.got.negative() == want.negative();
+      if (!same && ++wrong <= 5) {
+        ADD_FAILURE() << v.name << " of " << (x.negative() ? "-" : "") << std::hex
+                      << x.significand() << " * 2^" << std::dec << x.exponent() - 64;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
