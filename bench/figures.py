@@ -1000,10 +1000,15 @@ def bare_frames(out):
     return None
 
 
+# The time between the keys of the frame rows: more than a frame takes.
+KEY_GAP_MS = 40
+
+
 def frame_row(run, label, aspect, frame_keys, bare_args):
     """The right solver's first value typed in its window: a digit and
-    Backspace again and again (xdotool, as fast as the display takes them),
-    each key a new picture of the screen that the display host presents. The
+    Backspace again and again (xdotool, a key every KEY_GAP_MS, so that the
+    display host presents each key's picture: with keys waiting it shows only
+    the latest), each key a new picture of the screen. The
     host's user plus system time from /proc/PID/stat over all the keys, per
     key: per presented frame. Against bare_sdl_window --frames N --per-key in
     a window of the same size, given the same keys: for each a full update
@@ -1026,7 +1031,7 @@ def frame_row(run, label, aspect, frame_keys, bare_args):
     if wait_for(10, lambda: host_waits(host.pid)) and xdotool("key", "1") and \
             wait_for(10, lambda: record_ends_with(record, "1", host.pid)):
         before = procfs.cpu_ticks(host.pid)
-        xdotool("key", "--delay", "0", *keys)
+        xdotool("key", "--delay", str(KEY_GAP_MS), *keys)
         if wait_for(120, lambda: record_ends_with(record, "7", host.pid)):
             after = procfs.cpu_ticks(host.pid)
             ours = "%.0f" % (1e6 * (after - before) / procfs.TICKS / frames)
@@ -1040,7 +1045,7 @@ def frame_row(run, label, aspect, frame_keys, bare_args):
             process = run.start(bare_command + ["--per-key"] + bare_args,
                                 stdout=subprocess.PIPE, stderr=err, text=True)
         if watch.end() is not None:
-            xdotool("key", "--delay", "0", *keys)
+            xdotool("key", "--delay", str(KEY_GAP_MS), *keys)
             wait_for(120, lambda: process.poll() is not None)
         if process.poll() is None:
             process.terminate()
@@ -1094,7 +1099,7 @@ def main(args):
         rows.append(bytes_row(run))
         rows.append(paste_row(run))
         rows += memory_rows(run, base_peaks)
-        frame_keys = setting("FRAME_KEYS", 1000)
+        frame_keys = setting("FRAME_KEYS", 300)
         rows.append(frame_row(run, "4:3", "display", frame_keys, []))
         rows.append(frame_row(run, "square pixels", "square", frame_keys, ["--square"]))
     print("ANGULON figures, %s, %s with %d cores, programs from %s"
