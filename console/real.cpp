@@ -138,7 +138,8 @@ bool roundApproximation(mpfr_srcptr approximation, mpfr_prec_t error_bits, Wide&
 // about 2^-16002 and 2^70.
 constexpr int kLeastCachedExponent = -16000;
 
-#if defined(__SIZEOF_INT128__)
+// (Where the machine has 128-bit integers and GMP 64-bit limbs.)
+#if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
 // The sine and cosine of an argument of the solvers' sizes (2^-8 <= |x| <
 // 5/4 pi) in 128-bit fixed point, which is much quicker than MPFR's series.
 // Each value comes with an error below 2^-118 (the analysis below finds
@@ -278,8 +279,8 @@ TrigonometricValues computeTrigonometric(const Wide& x) {
   TrigonometricValues v;
   v.argument = x;
   Number arg(x);
-#if defined(__SIZEOF_INT128__)
-  if constexpr (GMP_NUMB_BITS == 64) {
+#if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
+  {
     fixed::SineCosine f;
     if (x.exponent() >= -7 && x.exponent() <= 2 &&
         fixed::sineCosine(x.negative(), x.exponent(), x.significand(), f) && f.sine != 0 &&
