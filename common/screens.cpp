@@ -16,7 +16,7 @@ void drawScreenHead(Console& c, const ScreenHead& head) {
   c.drawBox(11, 11, 629, 339, 9);
   // The title row is put together in place; a title too long for that
   // (none is) takes a string.
-  constexpr std::string_view notice = kTitleNotice;
+  const std::string_view notice = kTitleNotice;
   char row[2 * kTextColumns];
   std::string long_title;
   std::string_view title;

@@ -315,7 +315,7 @@ TrigonometricValues computeTrigonometric(const Wide& x) {
   // there) and their quotient (within 2 units of 2^-p, relative); each is
   // rounded to 64 bits from these unless it lies too close to a midpoint,
   // when MPFR computes it at 64 bits directly.
-  constexpr mpfr_prec_t p = kTrigonometricPrecision;
+  const mpfr_prec_t p = kTrigonometricPrecision;
   mpfr_t s, c, t;
   mp_limb_t s_limbs[kTrigonometricLimbs], c_limbs[kTrigonometricLimbs],
       t_limbs[kTrigonometricLimbs];
