@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64, in the wine prefix of the Windows
+# build's cache (made once, under a lock, so that tests started together do
+# not each set up a prefix), with wine's own messages off. The prefix is
+# ${ANGULON_WINE_PREFIX:-${ANGULON_WINDOWS_CACHE:-~/.cache/angulon-windows}/wine}.
+#   wine_run.sh PROGRAM [ARGUMENTS...]
+#   wine_run.sh --ready    (only makes the prefix and starts wine's server)
+set -euo pipefail
+# Debian's wine64 package keeps its programs in /usr/lib/wine.
+wine=${ANGULON_WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
+cache=${ANGULON_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/angulon-windows}
+export WINEPREFIX=${ANGULON_WINE_PREFIX:-$cache/wine}
+export WINEDEBUG=-all
+# No desktop integration, no Mono or Gecko downloads.
+export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+mkdir -p "$(dirname "$WINEPREFIX")"
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  (
+    flock 9
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+      "$wine" wineboot -i >/dev/null 2>&1 || true
+      "$wineserver" -w
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+# The server stays up between programs for a minute: each start of wine
+# is then quick.
+"$wineserver" -p60 2>/dev/null || true
+if [[ ${1:-} == --ready ]]; then
+  [[ -f $WINEPREFIX/system.reg ]]
+  exit
+fi
+exec "$wine" "$@"
