@@ -149,6 +149,14 @@ void setEnvironment(const char* name, const char* value) {
 #endif
 }
 
+void unsetEnvironment(const char* name) {
+#if defined(_WIN32)
+  ::_putenv_s(name, "");
+#else
+  ::unsetenv(name);
+#endif
+}
+
 #if !defined(_WIN32)
 bool openWakePipe(int (&ends)[2]) {
 #if defined(__linux__)

@@ -68,6 +68,8 @@ const char* startName(const char* argument_zero);
 // Sets the environment variable for this process and the programs it
 // starts (setenv; _putenv_s on Windows, which has no setenv).
 void setEnvironment(const char* name, const char* value);
+// Removes it (unsetenv; on Windows _putenv_s with an empty value).
+void unsetEnvironment(const char* name);
 
 #if !defined(_WIN32)
 // A pipe whose both ends are close-on-exec and non-blocking; false (errno

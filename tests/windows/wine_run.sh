@@ -4,7 +4,8 @@
 # not each set up a prefix), with wine's own messages off. The prefix is
 # ${ANGULON_WINE_PREFIX:-${ANGULON_WINDOWS_CACHE:-~/.cache/angulon-windows}/wine}.
 #   wine_run.sh PROGRAM [ARGUMENTS...]
-#   wine_run.sh --ready    (only makes the prefix and starts wine's server)
+#   wine_run.sh --ready    (only makes the prefix and starts wine's server;
+#                           fails when wine cannot run a program here)
 set -euo pipefail
 # Debian's wine64 package keeps its programs in /usr/lib/wine.
 wine=${ANGULON_WINE:-/usr/lib/wine/wine64}
@@ -28,7 +29,10 @@ fi
 # is then quick.
 "$wineserver" -p60 2>/dev/null || true
 if [[ ${1:-} == --ready ]]; then
-  [[ -f $WINEPREFIX/system.reg ]]
+  # Usable when a Windows program of wine's own runs and gives its status.
+  status=0
+  "$wine" cmd.exe /c exit 7 >/dev/null 2>&1 || status=$?
+  [[ -f $WINEPREFIX/system.reg && $status == 7 ]]
   exit
 fi
 exec "$wine" "$@"
