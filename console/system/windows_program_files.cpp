@@ -142,7 +142,7 @@ bool becomeRunParent(Handle& from_programs) {
   ::SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   HANDLE self = nullptr;
   if (!::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &self,
-                         PROCESS_DUP_HANDLE, TRUE, 0)) {
+                         PROCESS_DUP_HANDLE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
     ::CloseHandle(write_end);
     return false;
   }
@@ -155,9 +155,29 @@ bool becomeRunParent(Handle& from_programs) {
   return ::_putenv_s(kRunVariable, value) == 0;
 }
 
+// Ends this process at once, its output written, as exec would replace it:
+// nothing of it runs any more (no exit handlers, no DLL's farewell, which
+// could wait for the threads that the end has stopped).
+[[noreturn]] void endNow(int status) {
+  std::fflush(nullptr);
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+  std::_Exit(status);
+}
+
+BOOL CALLBACK hideOwnWindow(HWND window, LPARAM) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window)) {
+    ::ShowWindow(window, SW_HIDE);
+  }
+  return TRUE;
+}
+
 // Waits for `program` and for every program it and its followers hand over
-// to, then ends this process with the last one's status.
+// to, then ends this process with the last one's status. Its own window, if
+// any, is put away first: the next program shows its own.
 [[noreturn]] void waitForTheRun(HANDLE program, HANDLE from_programs) {
+  ::EnumWindows(hideOwnWindow, 0);
   for (;;) {
     ::WaitForSingleObject(program, INFINITE);
     DWORD status = kStatusError;
@@ -173,8 +193,7 @@ bool becomeRunParent(Handle& from_programs) {
       program = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(next));
       continue;
     }
-    std::fflush(nullptr);
-    std::exit(static_cast<int>(status));
+    endNow(static_cast<int>(status));
   }
 }
 
@@ -227,7 +246,7 @@ class WindowsProgramStarter final : public ProgramStarter {
         if (::WriteFile(parent->pipe, &value, sizeof value, &written, nullptr) &&
             written == sizeof value) {
           ::CloseHandle(started.hProcess);
-          std::exit(kStatusOk);
+          endNow(kStatusOk);
         }
       }
       // The first program cannot be told: this one waits in its place.

@@ -20,14 +20,15 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
   (
     flock 9
     if [[ ! -f $WINEPREFIX/system.reg ]]; then
-      "$wine" wineboot -i >/dev/null 2>&1 || true
-      "$wineserver" -w
+      "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+      "$wineserver" -w </dev/null >/dev/null 2>&1
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
 # The server stays up between programs for a minute: each start of wine
-# is then quick.
-"$wineserver" -p60 2>/dev/null || true
+# is then quick. (It keeps none of the caller's streams open: a test's
+# output pipe must end when its program does.)
+"$wineserver" -p60 </dev/null >/dev/null 2>&1 || true
 if [[ ${1:-} == --ready ]]; then
   # Usable when a Windows program of wine's own runs and gives its status.
   status=0
