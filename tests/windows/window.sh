@@ -12,16 +12,23 @@
 set -uo pipefail
 bin=$(realpath "$1")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for tool in Xvfb xdotool convert; do
+for tool in Xvfb xdotool xprop convert; do
   if ! command -v "$tool" >/dev/null; then
     echo "windows window test: skipped: $tool is missing (scripts/setup --tests installs it)"
     exit 77
   fi
 done
 work=$(mktemp -d)
+# A wine prefix of its own: wine's desktop, and with it every window of the
+# prefix's server, belongs to the X display the server first met; this
+# test's server meets this test's X server only, and is ended with it.
+cache=${ANGULON_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/angulon-windows}
+export ANGULON_WINE_PREFIX=$cache/wine-window
+"$here/wine_run.sh" --stop
 xvfb_pid="" run_pid=""
 cleanup() {
   [[ -n $run_pid ]] && kill "$run_pid" 2>/dev/null
+  "$here/wine_run.sh" --stop
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -47,16 +54,42 @@ for ((n = 200 + $$ % 200; ; ++n)); do
 done
 export DISPLAY=":$n"
 
-# The visible window of the package other than $1; waits up to 20 s.
+# The process of the window $1 (wine names it in _NET_WM_PID): a window of
+# the next program may have the number of the one before, as the X server
+# hands a new client the numbers of the one that has gone.
+window_process() {
+  xprop -id "$1" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p'
+}
+
+# The visible window of the package of another process than window $1's
+# (none: any); waits up to $2 seconds (20 unless given).
 next_window() {
-  local w tries
-  for ((tries = 0; tries < 200; ++tries)); do
-    w=$(xdotool search --onlyvisible --name '^ANGULON' 2>/dev/null | tail -n 1)
-    if [[ -n $w && $w != "$1" ]]; then
+  local w tries before=""
+  [[ $1 != none ]] && before=$(window_process "$1")
+  for ((tries = 0; tries < ${2:-20} * 10; ++tries)); do
+    for w in $(xdotool search --onlyvisible --name '^ANGULON' 2>/dev/null); do
+      if [[ $(window_process "$w") != "$before" ]]; then
+        echo "$w"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Presses the key in window $1 and waits for the next program's window: a
+# key pressed before a new window is ready for keys is lost, so it is
+# pressed again (at most twice more) while no next window has come.
+press_for_next() {
+  local attempt w
+  for attempt in 1 2 3; do
+    sleep 0.5
+    xdotool key "$2"
+    if w=$(next_window "$1" 15); then
       echo "$w"
       return 0
     fi
-    sleep 0.1
   done
   return 1
 }
@@ -65,15 +98,12 @@ mkdir "$work/window"
 (cd "$work/window" && ANGULON_DISPLAY=window exec "$here/wine_run.sh" "$bin/angulon.exe" \
   >"$work/stdout" 2>"$work/stderr") &
 run_pid=$!
-welcome=$(next_window none) || fail "no welcome window"
+# (A wine prefix's first window, on a busy machine, can take a while.)
+welcome=$(next_window none 120) || fail "no welcome window"
 xdotool mousemove --window "$welcome" 200 200
-sleep 0.3
-xdotool key x
-menu=$(next_window "$welcome") || fail "no main menu window after x"
-sleep 0.3
-xdotool key 1
-solver=$(next_window "$menu") || fail "no solver window after 1"
-sleep 0.3
+menu=$(press_for_next "$welcome" x) || fail "no main menu window after x"
+solver=$(press_for_next "$menu" 1) || fail "no solver window after 1"
+sleep 0.5
 xdotool type 13
 xdotool key Return
 xdotool type 4
@@ -95,9 +125,9 @@ for picture in "$shot" "$work/headless.png"; do
 done
 cmp -s "$shot.rgb" "$work/headless.png.rgb" ||
   fail "the window's PrintScreen picture is not the headless picture of the same keys"
-xdotool key N Return
-back=$(next_window "$solver") || fail "no main menu window after N"
-sleep 0.3
+xdotool key N
+press_for_next "$solver" Return >"$work/back" || fail "no main menu window after N"
+sleep 0.5
 xdotool key Escape
 status=0
 wait "$run_pid" || status=$?
