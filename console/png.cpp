@@ -63,7 +63,12 @@ bool writeRows(const std::filesystem::path& file, int width, int height, int cha
 
   // Plain C streams: the C++ streams would bring the whole locale machinery
   // into every program for this one file.
+#if defined(_WIN32)
+  // (Windows' names are UTF-16: the wide call opens any of them.)
+  std::FILE* out = ::_wfopen(file.c_str(), L"wb");
+#else
   std::FILE* out = std::fopen(file.c_str(), "wb");
+#endif
   if (!out) return false;
   bool written = true;
   for (const std::string* part : {&head, &data_head, &packed, &tail}) {

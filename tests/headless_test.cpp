@@ -1,8 +1,6 @@
 #include "console/backends/headless/headless.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "console/program.h"
 #include "console/system/program_files.h"
 #include "tests/support/files.h"
+#include "tests/support/program_run.h"
 #include "tests/support/screen_text.h"
 
 namespace angulon {
@@ -74,7 +73,6 @@ void pollForever(Console& c) {
 }
 
 using test::fileText;
-using test::shellQuoted;
 using test::TempDir;
 
 // How the script reaches standard input.
@@ -87,16 +85,15 @@ Ended runPiped(const TempDir& dir, const std::string& program, const std::string
                const std::string& clock = kClock, Stdin input = Stdin::kPipe) {
   const fs::path script_file = dir.path() / "script";
   const fs::path errors = dir.path() / "stderr";
-  std::ofstream(script_file) << script;
-  const std::string run = "ANGULON_DISPLAY=headless ANGULON_CLOCK=" + shellQuoted(clock) + " " +
-                          shellQuoted((fs::path(ANGULON_BIN_DIR) / program).string());
-  const std::string command =
-      (input == Stdin::kPipe ? "cat " + shellQuoted(script_file) + " | " + run
-                             : run + " <" + shellQuoted(script_file)) +
-      " 2>" + shellQuoted(errors);
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status)) << command;
-  return Ended{WEXITSTATUS(status), fileText(errors)};
+  std::ofstream(script_file, std::ios::binary) << script;
+  test::ProgramFileRun run;
+  run.program = fs::path(ANGULON_BIN_DIR) / program;
+  run.script = script_file;
+  run.piped = input == Stdin::kPipe;
+  run.clock = clock;
+  run.errors = errors;
+  const int status = test::runProgramFile(run);
+  return Ended{status, fileText(errors)};
 }
 
 TEST(KeyScript, NamedKeysInAnyLetterCase) {

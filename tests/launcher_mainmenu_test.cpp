@@ -307,10 +307,17 @@ TEST(MainMenu, AnyKeyButNAtThePromptBringsTheMenuBack) {
 class ProgramFolder {
  public:
   void plant(const char* name) {
+#if defined(_WIN32)
+    // (Windows starts no script: a program file of the build stands in.)
+    fs::copy_file(fs::path(ANGULON_BIN_DIR) / "angulon.agn", dir_ / name);
+#else
     std::ofstream(dir_ / name) << "#!/bin/sh\n";
     fs::permissions(dir_ / name, fs::perms(0755));
+#endif
   }
-  const fs::path& path() const { return dir_.path(); }
+  const fs::path& path() const {
+    return dir_.path();
+  }
 
  private:
   test::TempDir dir_{"angulon-menu"};

@@ -3,8 +3,6 @@
 // and two angles.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -18,6 +16,8 @@
 
 #include "common/notice.h"
 #include "tests/oblique_fixture.h"
+#include "tests/support/files.h"
+#include "tests/support/program_run.h"
 
 namespace angulon::oblique_test {
 namespace {
@@ -690,24 +690,20 @@ TEST(ObliqueRange, AComputedSideOrAngleOfZeroGivesTheRangeScreen) {
 // ---------------------------------------------------------------------------
 // Through the main menu, as the program files run
 
-std::string quoted(const std::string& s) {
-  return "'" + s + "'";
-}
-
 TEST(ObliqueEndToEnd, FromTheMainMenuAndBack) {
   namespace fs = std::filesystem;
   const fs::path bin = ANGULON_BIN_DIR;
-  const fs::path dir = fs::temp_directory_path() / ("angulon-oblique-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const test::TempDir temp("angulon-oblique");
+  const fs::path& dir = temp.path();
   const auto run = [&](const std::string& script) {
-    std::ofstream(dir / "script") << script;
-    const std::string line = "cd " + quoted(bin.string()) +
-                             " && ANGULON_DISPLAY=headless ANGULON_CLOCK='1994-02-03 09:05:07.49'"
-                             " ./angulon.agn <" +
-                             quoted((dir / "script").string()) + " >/dev/null 2>&1";
-    const int status = std::system(line.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    return WEXITSTATUS(status);
+    std::ofstream(dir / "script", std::ios::binary) << script;
+    test::ProgramFileRun program;
+    program.program = bin / "angulon.agn";
+    program.script = dir / "script";
+    program.piped = false;
+    program.clock = "1994-02-03 09:05:07.49";
+    program.folder = bin;
+    return test::runProgramFile(program);
   };
   const auto shot = [&](const char* name) { return "{Shot " + (dir / name).string() + ".png}"; };
   // Main menu, 2, case 07, N back to the main menu, Esc ends the package.
@@ -722,7 +718,6 @@ TEST(ObliqueEndToEnd, FromTheMainMenuAndBack) {
   // the farewell screen pauses).
   EXPECT_EQ(run("200" + shot("farewell")), 0);
   EXPECT_EQ(textAt(test::readShot(dir / "farewell.png"), 12, 28, 25), "THANKS for using PLANOMAT");
-  fs::remove_all(dir);
 }
 
 }  // namespace

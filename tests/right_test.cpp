@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <bit>
@@ -14,6 +13,7 @@
 #include "common/notice.h"
 #include "console/display.h"
 #include "right/hypsolve.h"
+#include "tests/support/program_run.h"
 #include "tests/support/run.h"
 
 namespace angulon {
@@ -788,19 +788,19 @@ TEST(RightEndToEnd, FromTheMainMenuToACaseAndBack) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path script = folder / "script.txt";
   {
-    std::FILE* out = std::fopen(script.c_str(), "w");
+    std::FILE* out = std::fopen(script.string().c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fprintf(out, "1{Shot %s}13{Enter}4{Enter}{Shot %s}N{Enter}{Shot %s}Q",
-                 (folder / "menu.png").c_str(), (folder / "result.png").c_str(),
-                 (folder / "main.png").c_str());
+                 (folder / "menu.png").string().c_str(), (folder / "result.png").string().c_str(),
+                 (folder / "main.png").string().c_str());
     std::fclose(out);
   }
-  const std::string command = "ANGULON_DISPLAY=headless ANGULON_CLOCK='1994-02-03 09:05:07.49' '" +
-                              (std::filesystem::path(ANGULON_BIN_DIR) / "angulon.agn").string() +
-                              "' < '" + script.string() + "'";
-  const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  test::ProgramFileRun run;
+  run.program = std::filesystem::path(ANGULON_BIN_DIR) / "angulon.agn";
+  run.script = script;
+  run.piped = false;
+  run.clock = "1994-02-03 09:05:07.49";
+  EXPECT_EQ(test::runProgramFile(run), 0);
 
   EXPECT_EQ(textAt(test::readShot(folder / "menu.png"), 17, 10, 15), "1. Known: Side ");
   const test::ColourRaster result = test::readShot(folder / "result.png");

@@ -12,6 +12,9 @@
 namespace angulon {
 
 int programMain(int argc, char** argv, const ProgramFileInfo& file, const ProgramBody& body) {
+#if defined(_WIN32)
+  useBinaryStandardStreams();
+#endif
   // Found once, before anything could change the current folder; the help
   // text names the README installed beside it.
   const std::filesystem::path folder = findProgramFolder(argc > 0 ? argv[0] : nullptr);
@@ -35,7 +38,7 @@ int programMain(int argc, char** argv, const ProgramFileInfo& file, const Progra
   const ProgramOutcome outcome = runOnPlatform(*display, starter, file.module_name, folder, body);
   if (outcome.next.empty()) return outcome.status;
   handOverTo(*display, starter, outcome.next);
-  std::fprintf(stderr, "angulon: cannot start %s: %s\n", outcome.next.c_str(),
+  std::fprintf(stderr, "angulon: cannot start %s: %s\n", outcome.next.string().c_str(),
                std::strerror(errno));
   return kStatusError;
 }

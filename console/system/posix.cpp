@@ -1,8 +1,12 @@
 #include "console/system/posix.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 #if defined(__linux__)
 #include <linux/close_range.h>
 #include <sys/auxv.h>
@@ -18,6 +22,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
+#if !defined(_WIN32)
 // The highest descriptor marked one by one when neither the kernel's call
 // nor a list of the open descriptors is available.
 constexpr int kCountedDescriptors = 1024;
@@ -42,6 +47,7 @@ void closeOnExecAboveStandard() {
   }
   for (int fd = 3; fd < kCountedDescriptors; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
+#endif
 
 }  // namespace
 
@@ -54,7 +60,11 @@ LocalTime localTimeNow() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
+#if defined(_WIN32)
+  ::localtime_s(&local, &seconds);
+#else
   ::localtime_r(&seconds, &local);
+#endif
   const auto ms = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
                    local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
@@ -65,6 +75,7 @@ WallClock wallClockNow() {
   return WallClock{t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond / 10};
 }
 
+#if !defined(_WIN32)
 void execProgramFile(const std::filesystem::path& file, Inherited inherited, int kept_fd) {
   if (inherited == Inherited::kStandardOnly) {
     closeOnExecAboveStandard();
@@ -80,9 +91,24 @@ void execProgramFile(const std::filesystem::path& file, Inherited inherited, int
   }
 }
 
+#endif
+
 std::filesystem::path runningFileLink() {
 #if defined(__linux__)
   return "/proc/self/exe";
+#elif defined(_WIN32)
+  // The module's own file name, grown until it fits.
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return {};
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    name.resize(name.size() * 2);
+  }
 #else
   return {};
 #endif
@@ -98,6 +124,23 @@ const char* startName(const char* argument_zero) {
 #endif
 }
 
+void setEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+  ::_putenv_s(name, value);
+#else
+  ::setenv(name, value, 1);
+#endif
+}
+
+void unsetEnvironment(const char* name) {
+#if defined(_WIN32)
+  ::_putenv_s(name, "");
+#else
+  ::unsetenv(name);
+#endif
+}
+
+#if !defined(_WIN32)
 bool openWakePipe(int (&ends)[2]) {
 #if defined(__linux__)
   return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
@@ -110,5 +153,6 @@ bool openWakePipe(int (&ends)[2]) {
   return true;
 #endif
 }
+#endif
 
 }  // namespace angulon

@@ -26,6 +26,7 @@ LocalTime localTimeNow();
 // localTimeNow() as the platform gives it, to the hundredth of a second.
 WallClock wallClockNow();
 
+#if !defined(_WIN32)
 // What the next program inherits of this one's open descriptors.
 enum class Inherited {
   kAll,           // all that are not close-on-exec already
@@ -38,9 +39,11 @@ enum class Inherited {
 // only when the file could not be started, with errno telling why; the
 // descriptors marked close-on-exec for it stay so, `kept_fd` among them.
 void execProgramFile(const std::filesystem::path& file, Inherited inherited, int kept_fd = -1);
+#endif
 
 // The kernel's link to the running program file ("/proc/self/exe" on
-// Linux); empty where the system has none.
+// Linux; on Windows the running program's own file name); empty where the
+// system has none.
 std::filesystem::path runningFileLink();
 
 // The name this program file was started by: the path given to exec where
@@ -49,8 +52,16 @@ std::filesystem::path runningFileLink();
 // says nothing of the folder.
 const char* startName(const char* argument_zero);
 
+// Sets the environment variable for this process and the programs it
+// starts (setenv; _putenv_s on Windows, which has no setenv).
+void setEnvironment(const char* name, const char* value);
+// Removes it (unsetenv; on Windows _putenv_s with an empty value).
+void unsetEnvironment(const char* name);
+
+#if !defined(_WIN32)
 // A pipe whose both ends are close-on-exec and non-blocking; false (errno
 // set) when none could be made.
 bool openWakePipe(int (&ends)[2]);
+#endif
 
 }  // namespace angulon

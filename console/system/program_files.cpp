@@ -1,8 +1,10 @@
 #include "console/system/program_files.h"
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -35,6 +37,8 @@ fs::path folderOfFile(const fs::path& file) {
   return resolved.parent_path();
 }
 
+// Windows' search and start of program files: windows_program_files.cpp.
+#if !defined(_WIN32)
 bool readAt(int fd, void* to, std::size_t size, off_t at) {
   auto* bytes = static_cast<char*>(to);
   while (size > 0) {
@@ -170,6 +174,7 @@ ProgramFileSearch findEntry(const fs::path& folder, const std::string& name) {
   if (!chosen) return failed(ProgramFileFault::kNotFound);
   return {folder / *chosen};
 }
+#endif
 
 }  // namespace
 
@@ -190,6 +195,7 @@ fs::path findProgramFolder(const char* argument_zero) {
   return programFolderFrom(runningFileLink(), startName(argument_zero));
 }
 
+#if !defined(_WIN32)
 ProgramFileSearch searchProgramFile(const fs::path& folder, std::span<const std::string> parts) {
   fs::path file = folder;
   for (const std::string& part : parts) {
@@ -231,5 +237,6 @@ const ProgramStarter& diskProgramStarter() {
   static const DiskProgramStarter starter;
   return starter;
 }
+#endif
 
 }  // namespace angulon

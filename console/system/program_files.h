@@ -50,4 +50,10 @@ ProgramFileSearch searchProgramFile(const std::filesystem::path& folder,
 // the file in this process's place. Every native display uses it.
 const ProgramStarter& diskProgramStarter();
 
+#if defined(_WIN32)
+// Standard input, output and error as bytes, as on POSIX systems: no CR
+// added before LF, none taken away, no end at Ctrl-Z.
+void useBinaryStandardStreams();
+#endif
+
 }  // namespace angulon

@@ -5,6 +5,9 @@
 #
 #   same_pictures.sh NATIVE_BIN_DIR ARM64_BIN_DIR [CASES]
 #
+# SAME_PICTURES_RUNNER names what runs the second build's programs instead
+# (the Windows build: tests/windows/wine_run.sh).
+#
 # The cases are drawn from a fixed seed over all 9 right and 19 oblique
 # cases, with entries of realistic and of extreme sizes; each case runs in a
 # process of its own (the solver started directly, so no hand-over is
@@ -46,7 +49,8 @@ run() { # BIN_DIR OUT_DIR [EMULATOR...]
   done
 }
 run "$native" "$work/native" &
-run "$arm" "$work/arm64" qemu-aarch64 -L /usr/aarch64-linux-gnu
+read -r -a runner <<<"${SAME_PICTURES_RUNNER:-qemu-aarch64 -L /usr/aarch64-linux-gnu}"
+run "$arm" "$work/arm64" "${runner[@]}"
 wait
 
 shots=$(find "$work/native" -name '*.png' | wc -l)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -26,8 +27,19 @@ inline constexpr bool kAddressSanitizer = false;
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "angulon-test") {
+#if defined(_WIN32)
+    // (No mkdtemp: a new folder of a random name, absolute as Windows
+    // writes it.)
+    std::random_device random;
+    const std::filesystem::path base =
+        std::filesystem::absolute(std::filesystem::temp_directory_path());
+    do {
+      path_ = base / (prefix + "-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
     path_ = ::mkdtemp(pattern.data());
+#endif
   }
   ~TempDir() {
     // A test may have taken its own permissions away.
@@ -39,8 +51,12 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
+  std::filesystem::path operator/(const std::string& name) const {
+    return path_ / name;
+  }
 
  private:
   std::filesystem::path path_;

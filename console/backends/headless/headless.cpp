@@ -176,7 +176,7 @@ void HeadlessPlatform::giveBack() {
 
 HandOver HeadlessPlatform::prepareHandOver() {
   giveBack();
-  ::setenv("ANGULON_CLOCK", clockSetting().c_str(), 1);
+  setEnvironment("ANGULON_CLOCK", clockSetting().c_str());
   return {.all_descriptors = true};
 }
 

@@ -18,6 +18,10 @@ namespace angulon {
 std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path& program_folder);
 
 // The module's file name.
+#if defined(_WIN32)
+inline constexpr const char* kWindowModule = "angulon-window.dll";
+#else
 inline constexpr const char* kWindowModule = "angulon-window.so";
+#endif
 
 }  // namespace angulon

@@ -1,4 +1,8 @@
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -88,6 +92,20 @@ std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path& progr
                            program_folder.string() + "\" is not an absolute folder"};
   }
   const std::filesystem::path module = program_folder / kWindowModule;
+#if defined(_WIN32)
+  // (By its full name, and the DLLs it needs from the system's folder
+  // alone.)
+  HMODULE handle = ::LoadLibraryExW(
+      module.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (handle == nullptr) {
+    throw PlatformExit{kStatusCannotStart, "angulon: cannot load the window back end " +
+                                               module.string() + " (Windows error " +
+                                               std::to_string(::GetLastError()) +
+                                               "). Set ANGULON_DISPLAY=headless."};
+  }
+  const auto entry = reinterpret_cast<WindowCallsEntry>(
+      reinterpret_cast<void*>(::GetProcAddress(handle, kWindowCallsSymbol)));
+#else
   void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     throw PlatformExit{kStatusCannotStart,
@@ -95,6 +113,7 @@ std::unique_ptr<Display> createWindowPlatform(const std::filesystem::path& progr
                            ". Set ANGULON_DISPLAY=terminal or ANGULON_DISPLAY=headless."};
   }
   const auto entry = reinterpret_cast<WindowCallsEntry>(::dlsym(handle, kWindowCallsSymbol));
+#endif
   const AngulonWindowCalls* calls = entry ? entry() : nullptr;
   if (calls == nullptr || calls->version != kWindowCallsVersion) {
     throw PlatformExit{

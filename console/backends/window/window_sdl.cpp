@@ -107,7 +107,7 @@ std::optional<WindowPlace> handedOverPlace() {
   const char* setting = std::getenv(kWindowVariable);
   if (!setting) return std::nullopt;
   std::optional<WindowPlace> place = parseWindowSetting(setting);
-  ::unsetenv(kWindowVariable);
+  unsetEnvironment(kWindowVariable);
   if (!place) return std::nullopt;
   const std::vector<DisplayArea> displays = displayAreas();
   if (displays.empty()) {
@@ -183,7 +183,7 @@ class WindowPlatform : public Display, WindowActions {
   void sleepFor(milliseconds duration) override { events_.sleepFor(duration); }
   void restoreTextScreen() override;
   HandOver prepareHandOver() override;
-  void handOverFailed() override { ::unsetenv(kWindowVariable); }
+  void handOverFailed() override { unsetEnvironment(kWindowVariable); }
   void wakeOnReadable(int fd) override { events_.wakeOnReadable(fd); }
 
  private:
@@ -250,8 +250,10 @@ WindowPlatform::WindowPlatform()
   // class "angulon" (the desktop entry's StartupWMClass) and, on Wayland, of
   // the desktop entry's id; SDL would name it after the program file. What
   // the environment sets already is kept.
+#if !defined(_WIN32)
   ::setenv("SDL_VIDEO_X11_WMCLASS", "angulon", 0);
   ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.angulon.angulon", 0);
+#endif
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -472,7 +474,7 @@ void WindowPlatform::restoreTextScreen() {
 HandOver WindowPlatform::prepareHandOver() {
   WindowPlace place = fullScreen() ? windowed_ : currentPlace();
   place.full_screen = fullScreen();
-  ::setenv(kWindowVariable, windowSetting(place).c_str(), 1);
+  setEnvironment(kWindowVariable, windowSetting(place).c_str());
   // Nothing is torn down: the exec ends the connection to the display, and
   // the next program's window takes this one's place. Should the file not
   // start, the window stays as it is, and is torn down once when the

@@ -1,7 +1,12 @@
 #include "console/backends/window/window_shot.h"
 
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -28,7 +33,12 @@ std::optional<std::filesystem::path> claimShotFile(const std::filesystem::path& 
     if (n > 1) name.append("-").append(std::to_string(n));
     name.append(".png");
     const std::filesystem::path file = folder / name;
+#if defined(_WIN32)
+    const int fd = ::_wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                            _S_IREAD | _S_IWRITE);
+#else
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
     if (fd >= 0) {
       ::close(fd);
       return file;
@@ -47,7 +57,8 @@ bool writeShot(const std::filesystem::path& file, std::span<const std::uint32_t>
                            static_cast<std::uint8_t>(p)});
   }
   if (writePng(file, kScreenWidth, kScreenHeight, 3, rgb.data(), shape)) return true;
-  ::unlink(file.c_str());
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
   return false;
 }
 

@@ -2,7 +2,11 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 
@@ -24,8 +28,13 @@ void WindowBell::open() {
   // A machine without sound is no fault of the program: the sound library's
   // complaints while it looks for a device are kept off standard error.
   std::fflush(stderr);
+#if defined(_WIN32)
+  const int saved_stderr = ::_dup(STDERR_FILENO);
+  const int null = ::_open("NUL", _O_WRONLY | _O_NOINHERIT);
+#else
   const int saved_stderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+#endif
   if (saved_stderr >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
   if (null >= 0) ::close(null);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {

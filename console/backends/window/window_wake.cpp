@@ -1,13 +1,30 @@
 #include "console/backends/window/window_wake.h"
 
 #include <SDL.h>
+
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#endif
 
 namespace angulon {
+
+#if defined(_WIN32)
+// Windows has no display host: there is never a descriptor to watch.
+WindowWake::~WindowWake() = default;
+void WindowWake::stop() {}
+bool WindowWake::watch(int) {
+  return false;
+}
+void WindowWake::arm() {}
+bool WindowWake::taken(unsigned) {
+  return false;
+}
+void WindowWake::watchLoop(int) {}
+#else
 namespace {
 
 constexpr char kArm = 'a';
@@ -65,5 +82,7 @@ void WindowWake::watchLoop(int fd) {
     SDL_PushEvent(&event);
   }
 }
+
+#endif
 
 }  // namespace angulon

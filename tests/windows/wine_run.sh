@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine64, in the wine prefix of the Windows
+# build's cache (made once, under a lock, so that tests started together do
+# not each set up a prefix), with wine's own messages off. The prefix is
+# ${ANGULON_WINE_PREFIX:-${ANGULON_WINDOWS_CACHE:-~/.cache/angulon-windows}/wine}.
+#   wine_run.sh PROGRAM [ARGUMENTS...]
+#   wine_run.sh --ready    (only makes the prefix and starts wine's server;
+#                           fails when wine cannot run a program here)
+#   wine_run.sh --stop     (ends the prefix's server and its programs)
+set -euo pipefail
+# Debian's wine64 package keeps its programs in /usr/lib/wine.
+wine=${ANGULON_WINE:-/usr/lib/wine/wine64}
+wineserver=$(dirname "$wine")/wineserver
+cache=${ANGULON_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/angulon-windows}
+export WINEPREFIX=${ANGULON_WINE_PREFIX:-$cache/wine}
+export WINEDEBUG=-all
+# No desktop integration, no Mono or Gecko downloads.
+export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+if [[ ${1:-} == --stop ]]; then
+  "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+  exit 0
+fi
+mkdir -p "$(dirname "$WINEPREFIX")"
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  (
+    flock 9
+    if [[ ! -f $WINEPREFIX/system.reg ]]; then
+      "$wine" wineboot -i </dev/null >/dev/null 2>&1 || true
+      "$wineserver" -w </dev/null >/dev/null 2>&1
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+# The server stays up between programs for a minute: each start of wine
+# is then quick. A server just started starts wine's own services with the
+# first program it runs, and they live as long as the server, with that
+# program's standard streams: a program of nothing's is run first, so that
+# no test's output pipe is kept open after its program has ended.
+if "$wineserver" -p60 </dev/null >/dev/null 2>&1; then
+  "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+fi
+if [[ ${1:-} == --ready ]]; then
+  # Usable when a Windows program of wine's own runs and gives its status.
+  status=0
+  "$wine" cmd.exe /c exit 7 >/dev/null 2>&1 || status=$?
+  [[ -f $WINEPREFIX/system.reg && $status == 7 ]]
+  exit
+fi
+exec "$wine" "$@"
