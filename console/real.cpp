@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace angulon {
@@ -266,6 +267,10 @@ inline bool sineCosine(bool negative, int exponent, std::uint64_t significand, S
   return true;
 }
 
+// Error bound of the arctangent found from them (an absolute error, as a
+// power of two), two bits short of the analysis beside it.
+constexpr int kArctangentErrorBits = 118;
+
 }  // namespace fixed
 #endif
 
@@ -429,7 +434,63 @@ Wide tan(Wide x) {
   return trigonometric<&TrigonometricValues::tangent, mpfr_tan>(x);
 }
 
+// (Where the machine has 128-bit integers and GMP 64-bit limbs.)
+#if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
+namespace {
+
+// The arctangent of x (2^-7 <= |x| < 2^60) from a first guess y0 of the
+// machine's double arithmetic, corrected with the fixed-point sine and
+// cosine of y0: atan|x| = y0 + atan(d), d = (|x| c - s) / (c + |x| s). With
+// |d| < 2^-40, y0 + d leaves out less than |d|^3 / 3 < 2^-121.5; the errors
+// of s and c (2^-122 each) reach d as (|x| + 1) 2^-122 / (c + |x| s), which
+// is about (sin y0 + cos y0) 2^-122 < 2^-121.4, and the roundings at 128
+// bits add less than 2^-126. So y0 + d is within 2^-120 of the arctangent
+// (which is at least 2^-8); false when the rounding is not decided.
+bool fixedArctangent(const Wide& x, Wide& result) {
+  if (x.exponent() < -6 || x.exponent() > 60) return false;
+  const Wide magnitude = abs(x);
+  const double y0 = std::atan(
+      std::ldexp(static_cast<double>(magnitude.significand()), magnitude.exponent() - 64));
+  int exponent;
+  const double fraction = std::frexp(y0, &exponent);
+  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  fixed::SineCosine f;
+  if (exponent < -7 || exponent > 2 || !fixed::sineCosine(false, exponent, significand, f) ||
+      f.sine == 0 || f.cosine == 0) {
+    return false;
+  }
+  fixed::Value s(f.sine, f.sine_negative), c(f.cosine, f.cosine_negative);
+  Number a(magnitude);
+  mpfr_t numerator, denominator, d, y;
+  mp_limb_t numerator_limbs[2], denominator_limbs[2], d_limbs[2], y_limbs[2];
+  mpfr_custom_init_set(numerator, MPFR_ZERO_KIND, 0, 128, numerator_limbs);
+  mpfr_custom_init_set(denominator, MPFR_ZERO_KIND, 0, 128, denominator_limbs);
+  mpfr_custom_init_set(d, MPFR_ZERO_KIND, 0, 128, d_limbs);
+  mpfr_custom_init_set(y, MPFR_ZERO_KIND, 0, 128, y_limbs);
+  mpfr_mul(numerator, a.get(), c.get(), MPFR_RNDN);
+  mpfr_sub(numerator, numerator, s.get(), MPFR_RNDN);
+  mpfr_mul(denominator, a.get(), s.get(), MPFR_RNDN);
+  mpfr_add(denominator, denominator, c.get(), MPFR_RNDN);
+  mpfr_div(d, numerator, denominator, MPFR_RNDN);
+  if (!mpfr_zero_p(d) && mpfr_get_exp(d) > -40) return false;
+  mpfr_set_d(y, y0, MPFR_RNDN);
+  mpfr_add(y, y, d, MPFR_RNDN);
+  if (!roundApproximation(y, mpfr_get_exp(y) + fixed::kArctangentErrorBits, result)) return false;
+  if (x.negative()) result = -result;
+  return true;
+}
+
+}  // namespace
+#endif
+
 Wide atn(Wide x) {
+#if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
+  if (x.fault() == Fault::kNone && !x.isZero()) {
+    useWideRange();
+    Wide result = 0;
+    if (fixedArctangent(x, result)) return result;
+  }
+#endif
   return unary<mpfr_atan>(x);
 }
 
