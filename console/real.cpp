@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 
 namespace angulon {
@@ -438,8 +437,29 @@ Wide tan(Wide x) {
 #if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
 namespace {
 
-// The arctangent of x (2^-7 <= |x| < 2^60) from a first guess y0 of the
-// machine's double arithmetic, corrected with the fixed-point sine and
+// A first guess of the arctangent of t > 0 in double arithmetic (within
+// about 2^-50), from atan t = pi/2 - atan(1/t) and atan t = pi/6 +
+// atan((t - 1/sqrt 3) / (1 + t/sqrt 3)), which bring it below tan(pi/12) <
+// 0.268, where 12 terms of the series leave out less than 2^-50. (No call
+// of the mathematical library, which would add its pages to every
+// program's memory.)
+double arctangentGuess(double t) {
+  constexpr double kHalfPiGuess = 1.5707963267948966, kSixthPi = 0.5235987755982988,
+                   kInverseRoot3 = 0.5773502691896257;
+  const bool inverted = t > 1;
+  if (inverted) t = 1 / t;
+  const bool turned = t > 0.2679491924311227;
+  if (turned) t = (t - kInverseRoot3) / (1 + t * kInverseRoot3);
+  const double z = t * t;
+  double sum = 0;
+  for (int k = 23; k >= 1; k -= 2) sum = 1.0 / k - z * sum;
+  double y = t * sum;
+  if (turned) y += kSixthPi;
+  return inverted ? kHalfPiGuess - y : y;
+}
+
+// The arctangent of x (2^-7 <= |x| < 2^60) from a first guess y0 in double
+// arithmetic, corrected with the fixed-point sine and
 // cosine of y0: atan|x| = y0 + atan(d), d = (|x| c - s) / (c + |x| s). With
 // |d| < 2^-40, y0 + d leaves out less than |d|^3 / 3 < 2^-121.5; the errors
 // of s and c (2^-122 each) reach d as (|x| + 1) 2^-122 / (c + |x| s), which
@@ -449,11 +469,15 @@ namespace {
 bool fixedArctangent(const Wide& x, Wide& result) {
   if (x.exponent() < -6 || x.exponent() > 60) return false;
   const Wide magnitude = abs(x);
-  const double y0 = std::atan(
-      std::ldexp(static_cast<double>(magnitude.significand()), magnitude.exponent() - 64));
-  int exponent;
-  const double fraction = std::frexp(y0, &exponent);
-  const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  // |x| as a double (2^-70 <= 2^(exponent - 64) <= 2^-4, a normal double).
+  const double scale =
+      std::bit_cast<double>(static_cast<std::uint64_t>(magnitude.exponent() - 64 + 1023) << 52);
+  const double y0 = arctangentGuess(static_cast<double>(magnitude.significand()) * scale);
+  // y0 (normal, positive) as significand * 2^(exponent - 64).
+  const auto y0_bits = std::bit_cast<std::uint64_t>(y0);
+  const int exponent = static_cast<int>(y0_bits >> 52) - 1022;
+  const std::uint64_t significand =
+      ((y0_bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
   fixed::SineCosine f;
   if (exponent < -7 || exponent > 2 || !fixed::sineCosine(false, exponent, significand, f) ||
       f.sine == 0 || f.cosine == 0) {
