@@ -266,6 +266,10 @@ inline bool sineCosine(bool negative, int exponent, std::uint64_t significand, S
   return true;
 }
 
+// Error bound of the arctangent found from them (an absolute error, as a
+// power of two), two bits short of the analysis beside it.
+constexpr int kArctangentErrorBits = 118;
+
 }  // namespace fixed
 #endif
 
@@ -429,7 +433,88 @@ Wide tan(Wide x) {
   return trigonometric<&TrigonometricValues::tangent, mpfr_tan>(x);
 }
 
+// (Where the machine has 128-bit integers and GMP 64-bit limbs.)
+#if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
+namespace {
+
+// A first guess of the arctangent of t > 0 in double arithmetic (within
+// about 2^-50), from atan t = pi/2 - atan(1/t) and atan t = pi/6 +
+// atan((t - 1/sqrt 3) / (1 + t/sqrt 3)), which bring it below tan(pi/12) <
+// 0.268, where 12 terms of the series leave out less than 2^-50. (No call
+// of the mathematical library, which would add its pages to every
+// program's memory.)
+double arctangentGuess(double t) {
+  constexpr double kHalfPiGuess = 1.5707963267948966, kSixthPi = 0.5235987755982988,
+                   kInverseRoot3 = 0.5773502691896257;
+  const bool inverted = t > 1;
+  if (inverted) t = 1 / t;
+  const bool turned = t > 0.2679491924311227;
+  if (turned) t = (t - kInverseRoot3) / (1 + t * kInverseRoot3);
+  const double z = t * t;
+  double sum = 0;
+  for (int k = 23; k >= 1; k -= 2) sum = 1.0 / k - z * sum;
+  double y = t * sum;
+  if (turned) y += kSixthPi;
+  return inverted ? kHalfPiGuess - y : y;
+}
+
+// The arctangent of x (2^-7 <= |x| < 2^60) from a first guess y0 in double
+// arithmetic, corrected with the fixed-point sine and
+// cosine of y0: atan|x| = y0 + atan(d), d = (|x| c - s) / (c + |x| s). With
+// |d| < 2^-40, y0 + d leaves out less than |d|^3 / 3 < 2^-121.5; the errors
+// of s and c (2^-122 each) reach d as (|x| + 1) 2^-122 / (c + |x| s), which
+// is about (sin y0 + cos y0) 2^-122 < 2^-121.4, and the roundings at 128
+// bits add less than 2^-126. So y0 + d is within 2^-120 of the arctangent
+// (which is at least 2^-8); false when the rounding is not decided.
+bool fixedArctangent(const Wide& x, Wide& result) {
+  if (x.exponent() < -6 || x.exponent() > 60) return false;
+  const Wide magnitude = abs(x);
+  // |x| as a double (2^-70 <= 2^(exponent - 64) <= 2^-4, a normal double).
+  const double scale =
+      std::bit_cast<double>(static_cast<std::uint64_t>(magnitude.exponent() - 64 + 1023) << 52);
+  const double y0 = arctangentGuess(static_cast<double>(magnitude.significand()) * scale);
+  // y0 (normal, positive) as significand * 2^(exponent - 64).
+  const auto y0_bits = std::bit_cast<std::uint64_t>(y0);
+  const int exponent = static_cast<int>(y0_bits >> 52) - 1022;
+  const std::uint64_t significand =
+      ((y0_bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52)) << 11;
+  fixed::SineCosine f;
+  if (exponent < -7 || exponent > 2 || !fixed::sineCosine(false, exponent, significand, f) ||
+      f.sine == 0 || f.cosine == 0) {
+    return false;
+  }
+  fixed::Value s(f.sine, f.sine_negative), c(f.cosine, f.cosine_negative);
+  Number a(magnitude);
+  mpfr_t numerator, denominator, d, y;
+  mp_limb_t numerator_limbs[2], denominator_limbs[2], d_limbs[2], y_limbs[2];
+  mpfr_custom_init_set(numerator, MPFR_ZERO_KIND, 0, 128, numerator_limbs);
+  mpfr_custom_init_set(denominator, MPFR_ZERO_KIND, 0, 128, denominator_limbs);
+  mpfr_custom_init_set(d, MPFR_ZERO_KIND, 0, 128, d_limbs);
+  mpfr_custom_init_set(y, MPFR_ZERO_KIND, 0, 128, y_limbs);
+  mpfr_mul(numerator, a.get(), c.get(), MPFR_RNDN);
+  mpfr_sub(numerator, numerator, s.get(), MPFR_RNDN);
+  mpfr_mul(denominator, a.get(), s.get(), MPFR_RNDN);
+  mpfr_add(denominator, denominator, c.get(), MPFR_RNDN);
+  mpfr_div(d, numerator, denominator, MPFR_RNDN);
+  if (!mpfr_zero_p(d) && mpfr_get_exp(d) > -40) return false;
+  mpfr_set_d(y, y0, MPFR_RNDN);
+  mpfr_add(y, y, d, MPFR_RNDN);
+  if (!roundApproximation(y, mpfr_get_exp(y) + fixed::kArctangentErrorBits, result)) return false;
+  if (x.negative()) result = -result;
+  return true;
+}
+
+}  // namespace
+#endif
+
 Wide atn(Wide x) {
+#if defined(__SIZEOF_INT128__) && GMP_NUMB_BITS == 64
+  if (x.fault() == Fault::kNone && !x.isZero()) {
+    useWideRange();
+    Wide result = 0;
+    if (fixedArctangent(x, result)) return result;
+  }
+#endif
   return unary<mpfr_atan>(x);
 }
 

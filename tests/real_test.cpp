@@ -244,7 +244,8 @@ TEST(RealTest, ArcsineUsesTheRadianFactor) {
   EXPECT_EQ(storeError(arcsine(store(2))), "Illegal function call");
 }
 
-// MPFR's own correctly rounded sine, cosine or tangent of x at 64 bits.
+// MPFR's own correctly rounded sine, cosine, tangent or arctangent of x at
+// 64 bits.
 Wide mpfrTrigonometric(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), Wide x) {
   mpfr_t a, r;
   mpfr_init2(a, 64);
@@ -263,6 +264,18 @@ Wide mpfrTrigonometric(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), Wide x) {
   return result;
 }
 
+// 20,000 random arguments of either sign, with exponents from `least` on,
+// `exponents` of them.
+void addRandomArguments(std::vector<Wide>& arguments, std::uint64_t seed, int least,
+                        int exponents) {
+  std::mt19937_64 random(seed);
+  for (int i = 0; i < 20000; ++i) {
+    const int exponent = static_cast<int>(random() % static_cast<unsigned>(exponents)) + least;
+    arguments.push_back(
+        Wide::fromParts((random() & 1) != 0, exponent, random() | (std::uint64_t{1} << 63)));
+  }
+}
+
 // The three functions of each argument are the correctly rounded values,
 // however they are found: arguments of the solvers' angles in degrees times
 // kDegree, either side of the quarter turns where the argument is reduced,
@@ -278,12 +291,7 @@ TEST(RealTest, SineCosineAndTangentAreCorrectlyRounded) {
       arguments.push_back(Wide::fromParts(false, q.exponent(), q.significand() + step));
     }
   }
-  std::mt19937_64 random(20270102);
-  for (int i = 0; i < 20000; ++i) {
-    const int exponent = static_cast<int>(random() % 16) - 10;  // 2^-11 to 2^5
-    arguments.push_back(
-        Wide::fromParts((random() & 1) != 0, exponent, random() | (std::uint64_t{1} << 63)));
-  }
+  addRandomArguments(arguments, 20270102, -10, 16);  // 2^-11 to 2^5
   int wrong = 0;
   for (const Wide x : arguments) {
     const struct {
@@ -299,6 +307,36 @@ TEST(RealTest, SineCosineAndTangentAreCorrectlyRounded) {
         ADD_FAILURE() << v.name << " of " << (x.negative() ? "-" : "") << std::hex
                       << x.significand() << " * 2^" << std::dec << x.exponent() - 64;
       }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+// The arctangent is the correctly rounded value, however it is found: the
+// right solver's quotients of two sides, either side of the bounds of the
+// quicker way (2^-7 and 2^60) and around 1, and random arguments from tiny
+// to huge.
+TEST(RealTest, ArctangentIsCorrectlyRounded) {
+  std::vector<Wide> arguments;
+  for (int a = 1; a <= 60; ++a) {
+    for (int b = 1; b <= 60; ++b) arguments.push_back(store(a) / store(b));
+  }
+  for (const int exponent : {-6, -5, 1, 2, 60, 61}) {
+    for (std::uint64_t step = 0; step <= 40; ++step) {
+      const std::uint64_t top = std::uint64_t{1} << 63;
+      arguments.push_back(Wide::fromParts(false, exponent, top + step));
+      arguments.push_back(Wide::fromParts(true, exponent - 1, ~std::uint64_t{0} - step));
+    }
+  }
+  addRandomArguments(arguments, 20270103, -12, 80);  // 2^-13 to 2^67
+  int wrong = 0;
+  for (const Wide x : arguments) {
+    const Wide got = atn(x), want = mpfrTrigonometric(mpfr_atan, x);
+    if ((got.significand() != want.significand() || got.exponent() != want.exponent() ||
+         got.negative() != want.negative()) &&
+        ++wrong <= 5) {
+      ADD_FAILURE() << "atn of " << (x.negative() ? "-" : "") << std::hex << x.significand()
+                    << " * 2^" << std::dec << x.exponent() - 64;
     }
   }
   EXPECT_EQ(wrong, 0);
