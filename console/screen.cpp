@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "console/display.h"
 #include "console/error.h"
@@ -115,6 +116,13 @@ std::int64_t movesAtStep(std::int64_t step, std::int64_t major, std::int64_t min
   return (4 * minor * step + 3 * major) / (4 * major);
 }
 
+// The counts n of steps, each of `sign` (1 or -1), that keep start + n *
+// sign within [0, size): the first and the last.
+std::pair<std::int64_t, std::int64_t> stepsWithin(int start, int sign, int size) {
+  if (sign > 0) return {-std::int64_t{start}, std::int64_t{size} - 1 - start};
+  return {std::int64_t{start} - (size - 1), start};
+}
+
 }  // namespace
 
 // The minor coordinate steps as soon as the exact line has passed a quarter
@@ -167,24 +175,10 @@ void Screen::drawLine(int x1, int y1, int x2, int y2, int colour, SourcePlace wh
   const int minor_start = x_major ? y1 : x1;
   const int minor_sign = x_major ? y_step : 1;
   const int minor_size = x_major ? kScreenHeight : kScreenWidth;
-  // The steps on the screen along the major axis ...
-  std::int64_t first, last;
-  if (major_sign > 0) {
-    first = -std::int64_t{major_start};
-    last = std::int64_t{major_size} - 1 - major_start;
-  } else {
-    first = std::int64_t{major_start} - (major_size - 1);
-    last = major_start;
-  }
-  // ... and the moves that keep the minor coordinate on it.
-  std::int64_t fewest_moves, most_moves;
-  if (minor_sign > 0) {
-    fewest_moves = -std::int64_t{minor_start};
-    most_moves = std::int64_t{minor_size} - 1 - minor_start;
-  } else {
-    fewest_moves = std::int64_t{minor_start} - (minor_size - 1);
-    most_moves = minor_start;
-  }
+  // The steps on the screen along the major axis, and the moves that keep
+  // the minor coordinate on it.
+  auto [first, last] = stepsWithin(major_start, major_sign, major_size);
+  const auto [fewest_moves, most_moves] = stepsWithin(minor_start, minor_sign, minor_size);
   first = std::max({first, std::int64_t{0}, firstStepWithMoves(fewest_moves, major, minor)});
   last =
       std::min({last, std::int64_t{major}, firstStepWithMoves(most_moves + 1, major, minor) - 1});
