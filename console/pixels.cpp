@@ -1,5 +1,7 @@
 #include "console/pixels.h"
 
+#include <algorithm>
+
 namespace angulon {
 
 std::array<std::uint32_t, 16> palettePixels(const Palette& palette, PixelFormat format) {
@@ -11,6 +13,14 @@ std::array<std::uint32_t, 16> palettePixels(const Palette& palette, PixelFormat 
                  std::uint32_t{0xFF} << format.alpha_shift;
   }
   return colours;
+}
+
+void copyRows(const Raster& raster, std::uint32_t rows, Raster& to) {
+  forEachRowRun(rows, [&](int first, int count) {
+    const std::size_t begin = std::size_t(first) * kRowHeight * kScreenWidth;
+    const std::size_t end = begin + std::size_t(count) * kRowHeight * kScreenWidth;
+    std::copy(raster.begin() + begin, raster.begin() + end, to.begin() + begin);
+  });
 }
 
 void convertRows(const Raster& raster, const std::array<std::uint32_t, 16>& colours,

@@ -34,6 +34,10 @@ void forEachRowRun(std::uint32_t rows, F f) {
   }
 }
 
+// Copies the raster's pixels of the text rows marked in `rows` into the
+// same places of `to`.
+void copyRows(const Raster& raster, std::uint32_t rows, Raster& to);
+
 // Where red, green, blue and an opaque alpha stand in a 32-bit pixel.
 struct PixelFormat {
   int red_shift, green_shift, blue_shift, alpha_shift;

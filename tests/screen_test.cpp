@@ -890,6 +890,13 @@ TEST(Pixels, ThePaletteInEachPixelFormatAndOnlyTheMarkedRowsConverted) {
     const bool marked = row == 1 || row == 3 || row == 4;
     ASSERT_EQ(pixels[i], marked ? 0xFF123456u : 7u) << "pixel " << i << ", text row " << row + 1;
   }
+  Raster copied{};
+  copyRows(raster, 0b11010, copied);
+  for (std::size_t i = 0; i < copied.size(); ++i) {
+    const int row = row_of(i);
+    const bool marked = row == 1 || row == 3 || row == 4;
+    ASSERT_EQ(copied[i], marked ? 0xF5 : 0) << "pixel " << i << ", text row " << row + 1;
+  }
 }
 
 }  // namespace

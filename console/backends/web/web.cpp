@@ -16,6 +16,7 @@
 #include "console/pixels.h"
 #include "console/screen.h"
 #include "console/system/clock.h"
+#include "console/system/deadline.h"
 
 namespace angulon {
 namespace {
@@ -258,16 +259,14 @@ void WebPlatform::show(const Screen& screen) {
   const std::array<std::uint32_t, 16> colours = palettePixels(shown_palette_, kRgbaBytePixels);
   const Raster& raster = screen.raster();
   constexpr std::size_t kBand = std::size_t{kScreenWidth} * kRowHeight;
-  for (int row = 0; row < kTextRows; ++row) {
-    if ((rows >> row & 1) == 0) continue;
+  for (int row = 0; row < kTextRows && !recoloured; ++row) {
     const std::size_t begin = std::size_t(row) * kBand, end = begin + kBand;
-    if (!recoloured &&
+    if ((rows >> row & 1) != 0 &&
         std::equal(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin)) {
       rows &= ~(std::uint32_t{1} << row);
-      continue;
     }
-    std::copy(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin);
   }
+  copyRows(raster, rows, shown_raster_);
   convertRows(raster, colours, rows, rgba_.data());
   if (rows == 0) return;
   const int first = std::countr_zero(rows), last = 31 - std::countl_zero(rows);
@@ -276,7 +275,7 @@ void WebPlatform::show(const Screen& screen) {
 }
 
 void WebPlatform::suspend(long long ms) {
-  angulonWaitForWake(static_cast<int>(ms < 0 ? -1 : std::min(ms, 1LL << 30)));
+  angulonWaitForWake(ms < 0 ? -1 : static_cast<int>(std::min<long long>(ms, kLongestWaitMs)));
 }
 
 Key WebPlatform::given(Key key) {

@@ -402,11 +402,7 @@ void WindowPlatform::present(const Screen& screen) {
   if (rows == 0) return;
   const Raster& raster = screen.raster();
   convertRows(raster, colours, rows, frame_.data());
-  forEachRowRun(rows, [&](int first, int count) {
-    const std::size_t begin = std::size_t(first) * kRowHeight * kScreenWidth;
-    const std::size_t end = begin + std::size_t(count) * kRowHeight * kScreenWidth;
-    std::copy(raster.begin() + begin, raster.begin() + end, shown_raster_.begin() + begin);
-  });
+  copyRows(raster, rows, shown_raster_);
   upload(rows);
   pictured_ = true;
   redraw();
