@@ -39,6 +39,7 @@
 
 #include "console/screen.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/screen_text.h"
 
 #if __has_include(<X11/Xlib.h>)
@@ -73,131 +74,14 @@ class Folder : public test::TempDir {
   Folder() : TempDir("angulon-fault") { fs::permissions(path(), fs::perms::all); }
 };
 
-// What standard input of a started program is.
-enum class Input {
-  kPipe,       // a pipe the test writes the key script into
-  kClosed,     // no descriptor 0 at all
-  kDevNull,    // /dev/null
-  kDirectory,  // a folder: every read fails
-};
-
-struct Child {
-  pid_t pid = -1;
-  int keys = -1;  // the pipe's end to write keys into, for Input::kPipe
-
-  void write(const std::string& script) const {
-    ASSERT_EQ(::write(keys, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  }
-  void closeKeys() {
-    if (keys >= 0) ::close(keys);
-    keys = -1;
-  }
-};
-
-// What a started child does just before its exec, with system calls only;
-// false ends it with status 125.
-using Preparation = bool (*)(const char* argument);
-
-// Starts the program file with the environment plus `settings`, standard
-// output and error into files, optionally as another user, optionally
-// prepared.
-Child start(const fs::path& program, const std::vector<std::string>& settings, Input input,
-            const fs::path& output, std::optional<uid_t> user = std::nullopt,
-            Preparation prepare = nullptr, const char* argument = nullptr) {
-  int pipe_fds[2] = {-1, -1};
-  if (input == Input::kPipe && ::pipe2(pipe_fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe";
-  // The test's environment, with the settings in place of its own values.
-  const auto overridden = [&settings](std::string_view entry) {
-    for (const std::string& s : settings) {
-      if (entry.substr(0, entry.find('=') + 1) == std::string_view(s).substr(0, s.find('=') + 1))
-        return true;
-    }
-    return false;
-  };
-  std::vector<std::string> env_texts;
-  for (char** e = environ; *e; ++e) {
-    if (!overridden(*e)) env_texts.emplace_back(*e);
-  }
-  for (const std::string& s : settings) env_texts.push_back(s);
-  std::vector<char*> env;
-  for (std::string& s : env_texts) env.push_back(s.data());
-  env.push_back(nullptr);
-  const std::string out = output.string() + ".out", err = output.string() + ".err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // The child: only async-signal-safe calls until exec.
-    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    ::dup2(out_fd, 1);
-    ::dup2(err_fd, 2);
-    switch (input) {
-      case Input::kPipe:
-        ::dup2(pipe_fds[0], 0);
-        break;
-      case Input::kClosed:
-        ::close(0);
-        break;
-      case Input::kDevNull:
-        ::dup2(::open("/dev/null", O_RDONLY), 0);
-        break;
-      case Input::kDirectory:
-        ::dup2(::open("/", O_RDONLY | O_DIRECTORY), 0);
-        break;
-    }
-    if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0)) ::_exit(126);
-    if (prepare && !prepare(argument)) ::_exit(125);
-    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    ::execve(program.c_str(), argv, env.data());
-    ::_exit(127);
-  }
-  Child child;
-  child.pid = pid;
-  if (input == Input::kPipe) {
-    ::close(pipe_fds[0]);
-    child.keys = pipe_fds[1];
-  }
-  return child;
-}
-
-// Waits for the child's end; its wait status, or nothing (and the child
-// killed) when it did not end in time.
-std::optional<int> finish(Child& child, std::chrono::milliseconds timeout = 10s) {
-  child.closeKeys();
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  while (::waitpid(child.pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child.pid, SIGKILL);
-      ::waitpid(child.pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  return status;
-}
-
-// Whether the child has ended, without collecting its status.
-bool ended(pid_t pid) {
-  siginfo_t info{};
-  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == pid;
-}
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
-std::string describe(std::optional<int> status) {
-  if (!status) return "did not end";
-  if (WIFEXITED(*status)) return "exited with status " + std::to_string(WEXITSTATUS(*status));
-  if (WIFSIGNALED(*status)) return std::string("killed by ") + ::strsignal(WTERMSIG(*status));
-  return "ended oddly";
-}
+using test::Child;
+using test::describe;
+using test::ended;
+using test::finish;
+using test::Input;
+using test::Preparation;
+using test::start;
+using test::waitFor;
 
 std::vector<std::string> headless() {
   return {"ANGULON_DISPLAY=headless", "ANGULON_CLOCK=1994-02-03 09:05:07.49"};
@@ -242,7 +126,7 @@ TEST_P(HandOverFaults, GiveTheErrorReportAndStatus1) {
   // The program's first screen is up before the file goes wrong.
   const fs::path menu = folder / "menu.png", report = folder / "report.png";
   child.write("{Shot " + menu.string() + "}");
-  ASSERT_TRUE(waitFor([&] { return fs::exists(menu) || ended(child.pid); }));
+  ASSERT_TRUE(waitFor([&] { return fs::exists(menu) || ended(child); }));
   if (!fs::exists(menu)) {
     const std::optional<int> status = finish(child);
     if (user && status && WIFEXITED(*status) && WEXITSTATUS(*status) == 126) {
@@ -440,7 +324,7 @@ TEST_P(WindowFaults, EndWithTheMessageAndStatus2) {
   Child child = start(folder / "angulon.agn",
                       {"ANGULON_DISPLAY=window", std::string("DISPLAY=") + fault.display,
                        "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
-                      Input::kDevNull, folder / "run");
+                      Input::kNull, folder / "run");
   const std::optional<int> status = finish(child);
   ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << fileText(folder / "run.err");
   EXPECT_EQ(WEXITSTATUS(*status), 2) << fileText(folder / "run.err");
@@ -587,8 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InputEnd{"AtThePrompt", "gensolve.agn", Input::kPipe,
                              "013{Enter}4{Enter}5{Enter}"},
                     InputEnd{"NeverOpen", "angulon.agn", Input::kClosed, ""},
-                    InputEnd{"DevNull", "hypsolve.agn", Input::kDevNull, ""},
-                    InputEnd{"AFolder", "gensolve.agn", Input::kDirectory, ""}),
+                    InputEnd{"DevNull", "hypsolve.agn", Input::kNull, ""},
+                    InputEnd{"AFolder", "gensolve.agn", Input::kFolder, ""}),
     [](const testing::TestParamInfo<InputEnd>& p) { return std::string(p.param.what); });
 
 // ---------------------------------------------------------------------------
@@ -1087,11 +971,11 @@ TEST(WindowClosed, DuringLineInputEndsCleanly) {
             // the end; those are no leaks of the program's.
             {"ANGULON_DISPLAY=window", "ANGULON_ASPECT=square", "DISPLAY=" + virtual_display.name(),
              "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"},
-            Input::kDevNull, folder / "run");
+            Input::kNull, folder / "run");
   Window window = 0;
   const bool started = waitFor([&] {
     window = findWindow(x, display);
-    return window != 0 || ended(child.pid);
+    return window != 0 || ended(child);
   });
   if (started && window == 0) {
     const std::string errors = fileText(folder / "run.err");

@@ -2,7 +2,7 @@
 
 // Runs a program file of the build as a process of its own on the headless
 // back end, its key script from a file, given as a pipe or as the file
-// itself: through /bin/sh on POSIX systems, with CreateProcess on Windows.
+// itself (tests/support/process.h starts it).
 
 #include <filesystem>
 #include <string>
