@@ -4,14 +4,14 @@
 // tried to open a display would say so on standard error instead.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace angulon {
 namespace {
@@ -26,15 +26,21 @@ struct Answer {
   std::string errors;
 };
 
-Answer runWith(const std::string& program, const std::string& arguments) {
+// The answer of the program named `program` (as it names itself).
+Answer runWith(const std::string& program, const std::vector<std::string>& arguments) {
   const test::TempDir dir("angulon-arguments");
-  const std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u ANGULON_DISPLAY " +
-                           test::shellQuoted((kBin / program).string()) + " " + arguments +
-                           " </dev/null >" + test::shellQuoted((dir / "out").string()) + " 2>" +
-                           test::shellQuoted((dir / "err").string());
-  const int status = std::system(line.c_str());
-  EXPECT_TRUE(WIFEXITED(status)) << line;
-  return {WEXITSTATUS(status), test::fileText(dir / "out"), test::fileText(dir / "err")};
+  test::ProcessStart how;
+  how.program = kBin / test::programFile(program);
+  how.arguments = arguments;
+  how.settings = {"DISPLAY", "WAYLAND_DISPLAY", "ANGULON_DISPLAY"};
+  how.input = test::Input::kNull;
+  how.output = dir / "out";
+  how.errors = dir / "err";
+  test::Child child = test::start(how);
+  const std::optional<int> ending = test::finish(child, std::chrono::seconds(60));
+  const std::optional<int> status = test::exitStatus(ending);
+  EXPECT_TRUE(status) << program << " " << test::describe(ending);
+  return {status.value_or(-1), test::fileText(dir / "out"), test::fileText(dir / "err")};
 }
 
 std::string firstLine(const std::string& text) {
@@ -44,7 +50,7 @@ std::string firstLine(const std::string& text) {
 class ArgumentsTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(ArgumentsTest, VersionOnStandardOutput) {
-  const Answer answer = runWith(GetParam(), "--version");
+  const Answer answer = runWith(GetParam(), {"--version"});
   EXPECT_EQ(answer.status, 0);
   EXPECT_EQ(answer.output, kVersion + "\n");
   EXPECT_EQ(answer.errors, "");
@@ -52,7 +58,7 @@ TEST_P(ArgumentsTest, VersionOnStandardOutput) {
 
 TEST_P(ArgumentsTest, HelpOnStandardOutput) {
   const std::string program = GetParam();
-  const Answer answer = runWith(program, "--help");
+  const Answer answer = runWith(program, {"--help"});
   EXPECT_EQ(answer.status, 0);
   EXPECT_EQ(firstLine(answer.output), "Usage: " + program + " [-h | --help | --version]");
   EXPECT_EQ(answer.errors, "");
@@ -61,7 +67,7 @@ TEST_P(ArgumentsTest, HelpOnStandardOutput) {
     EXPECT_NE(answer.output.find(named), std::string::npos) << named;
   }
   // -h is the short form of --help: the same text and status.
-  const Answer short_form = runWith(program, "-h");
+  const Answer short_form = runWith(program, {"-h"});
   EXPECT_EQ(short_form.status, 0);
   EXPECT_EQ(short_form.output, answer.output);
   EXPECT_EQ(short_form.errors, "");
@@ -70,26 +76,29 @@ TEST_P(ArgumentsTest, HelpOnStandardOutput) {
 TEST_P(ArgumentsTest, AnythingElseIsRefusedWithOneLine) {
   const std::string program = GetParam();
   const struct {
-    const char* arguments;
+    std::vector<std::string> arguments;
     std::string message;
   } kCases[] = {
-      {"-H", "unknown argument '-H'"},
-      {"-help", "unknown argument '-help'"},
-      {"--Help", "unknown argument '--Help'"},
-      {"--version=1", "unknown argument '--version=1'"},
-      {"''", "unknown argument ''"},
-      {"hypsolve.agn", "unknown argument 'hypsolve.agn'"},
-      {"--help --version", "too many arguments"},
-      {"-h -h", "too many arguments"},
-      {"--version x", "too many arguments"},
+      {{"-H"}, "unknown argument '-H'"},
+      {{"-help"}, "unknown argument '-help'"},
+      {{"--Help"}, "unknown argument '--Help'"},
+      {{"--version=1"}, "unknown argument '--version=1'"},
+      {{""}, "unknown argument ''"},
+      {{"hypsolve.agn"}, "unknown argument 'hypsolve.agn'"},
+      // (Blanks, quotes and backslashes reach the program as they are.)
+      {{"a b"}, "unknown argument 'a b'"},
+      {{"say \"hi\"\\"}, "unknown argument 'say \"hi\"\\'"},
+      {{"--help", "--version"}, "too many arguments"},
+      {{"-h", "-h"}, "too many arguments"},
+      {{"--version", "x"}, "too many arguments"},
   };
   for (const auto& c : kCases) {
+    SCOPED_TRACE(c.arguments.front());
     const Answer answer = runWith(program, c.arguments);
-    EXPECT_EQ(answer.status, 2) << c.arguments;
-    EXPECT_EQ(answer.output, "") << c.arguments;
+    EXPECT_EQ(answer.status, 2);
+    EXPECT_EQ(answer.output, "");
     EXPECT_EQ(answer.errors,
-              program + ": " + c.message + " (the only arguments are -h, --help and --version)\n")
-        << c.arguments;
+              program + ": " + c.message + " (the only arguments are -h, --help and --version)\n");
   }
 }
 

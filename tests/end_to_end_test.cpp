@@ -2,8 +2,6 @@
 // headless back end and driven by key scripts on standard input.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/screen_text.h"
 
 namespace angulon {
@@ -28,7 +27,13 @@ constexpr const char* kClock = "1994-02-03 09:05:07.49";
 const fs::path kBin = ANGULON_BIN_DIR;
 
 using test::fileText;
-using test::shellQuoted;
+using test::programFile;
+
+#if defined(_WIN32)
+constexpr char kPathSeparator = ';';
+#else
+constexpr char kPathSeparator = ':';
+#endif
 
 struct Ended {
   int status;
@@ -48,36 +53,48 @@ class PackageTest : public testing::Test {
   fs::path packageCopy() {
     const fs::path folder = file("package");
     fs::create_directory(folder);
-    for (const char* program : {"angulon", "angulon.agn"}) {
+    for (const std::string& program : {programFile("angulon"), std::string("angulon.agn")}) {
       fs::copy_file(kBin / program, folder / program);
       fs::permissions(folder / program, fs::perms(0755));
     }
     return folder;
   }
-  void plantScript(const fs::path& where, const std::string& body) {
-    std::ofstream(where) << "#!/bin/sh\n" << body << "\n";
+  // A program file in the place of one of the package's that ends with
+  // `status`, after copying the rest of its input into `rest` when given.
+  void plantStandIn(const fs::path& where) {
+    fs::copy_file(ANGULON_STAND_IN, where);
     fs::permissions(where, fs::perms(0755));
   }
 
-  // Starts `command` (a path, or a name looked up on PATH) from `cwd` with
-  // the script piped into it.
-  // With `from_file` the script's file is standard input, not a pipe.
-  Ended run(const std::string& command, const std::string& script, const fs::path& cwd = {},
-            const fs::path& path_first = {}, bool from_file = false) {
-    std::ofstream(file("script")) << script;
-    std::string line = "cd " + shellQuoted(cwd.empty() ? dir_.path().string() : cwd.string()) +
-                       " && export ANGULON_DISPLAY=headless ANGULON_CLOCK=" + shellQuoted(kClock);
-    if (!path_first.empty())
-      line += " && export PATH=" + shellQuoted(path_first.string()) + ":\"$PATH\"";
-    line += from_file ? " && " + command + " <" + shellQuoted(file("script"))
-                      : " && cat " + shellQuoted(file("script")) + " | " + command;
-    line += " >" + shellQuoted(file("stdout")) + " 2>" + shellQuoted(file("stderr"));
-    const int status = std::system(line.c_str());
-    EXPECT_TRUE(WIFEXITED(status)) << line;
-    return Ended{WEXITSTATUS(status), fileText(file("stdout")), fileText(file("stderr"))};
+  // Starts `program` (a path, or a name looked up on PATH) from `cwd` with
+  // the script piped into it; with `from_file` the script's file is
+  // standard input, not a pipe.
+  Ended run(const fs::path& program, const std::string& script, const fs::path& cwd = {},
+            const fs::path& path_first = {}, bool from_file = false,
+            const std::vector<std::string>& settings = {}) {
+    std::ofstream(file("script"), std::ios::binary) << script;
+    test::ProcessStart how;
+    how.program = program;
+    how.folder = cwd.empty() ? dir_.path() : cwd;
+    how.settings = {"ANGULON_DISPLAY=headless", std::string("ANGULON_CLOCK=") + kClock};
+    how.settings.insert(how.settings.end(), settings.begin(), settings.end());
+    if (!path_first.empty()) {
+      const char* path = std::getenv("PATH");
+      how.settings.push_back("PATH=" + path_first.string() + kPathSeparator + (path ? path : ""));
+    }
+    how.input = from_file ? test::Input::kFile : test::Input::kPipe;
+    how.input_file = file("script");
+    how.output = file("stdout");
+    how.errors = file("stderr");
+    test::Child child = test::start(how);
+    if (!from_file) child.feed(script);
+    const std::optional<int> ending = test::finish(child, std::chrono::seconds(120));
+    const std::optional<int> status = test::exitStatus(ending);
+    EXPECT_TRUE(status) << program.string() << " " << test::describe(ending);
+    return Ended{status.value_or(-1), fileText(file("stdout")), fileText(file("stderr"))};
   }
   Ended runLauncher(const std::string& script) {
-    return run(shellQuoted((kBin / "angulon").string()), script);
+    return run(kBin / programFile("angulon"), script);
   }
 
   void expectMainMenu(const ColourRaster& shown) {
@@ -158,26 +175,26 @@ TEST_F(PackageTest, MissingSolverGivesTheErrorReport) {
   const fs::path package = packageCopy();
   for (const char* key : {"1", "2"}) {
     SCOPED_TRACE(key);
-    const Ended ended =
-        run(shellQuoted((package / "angulon").string()), "x"s + key + shot("report"));
+    const Ended ended = run(package / programFile("angulon"), "x"s + key + shot("report"));
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.output, "");
     expectNoSolverReport(readShot(file("report.png")));
     fs::remove(file("report.png"));
   }
   // A key answers the report as well as the end of the script.
-  EXPECT_EQ(run(shellQuoted((package / "angulon").string()), "x1{Enter}").status, 1);
+  EXPECT_EQ(run(package / programFile("angulon"), "x1{Enter}").status, 1);
 }
 
 TEST_F(PackageTest, SolverStartsWithTheRestOfTheScript) {
   const fs::path package = packageCopy();
-  plantScript(package / "hypsolve.agn", "cat > " + shellQuoted(file("rest").string()) + "; exit 7");
+  plantStandIn(package / "hypsolve.agn");
   // From a pipe the programs take byte by byte; from a file they read ahead
   // and give the rest back.
   for (const bool from_file : {false, true}) {
     SCOPED_TRACE(from_file ? "file" : "pipe");
     const Ended ended =
-        run(shellQuoted((package / "angulon").string()), "x1the rest{Esc}", {}, {}, from_file);
+        run(package / programFile("angulon"), "x1the rest{Esc}", {}, {}, from_file,
+            {"ANGULON_TEST_REST=" + file("rest").string(), "ANGULON_TEST_STATUS=7"});
     EXPECT_EQ(ended.status, 7);
     EXPECT_EQ(fileText(file("rest")), "the rest{Esc}");
   }
@@ -189,27 +206,35 @@ TEST_F(PackageTest, StartedThroughASymlinkOrFromPathRunsItsOwnFiles) {
   const fs::path elsewhere = file("elsewhere");
   fs::create_directory(links);
   fs::create_directory(elsewhere);
-  fs::create_symlink(package / "angulon", links / "angulon");
-  // Programs of the same names in the current folder must never run.
+  // Programs of the same names in the current folder must never run. (Where
+  // the file system ignores letter case, two of them are one file.)
   for (const char* name : {"angulon.agn", "ANGULON.AGN", "hypsolve.agn"}) {
-    plantScript(elsewhere / name, "exit 42");
+    if (!fs::exists(elsewhere / name)) plantStandIn(elsewhere / name);
   }
   const struct {
     const char* what;
-    std::string command;
+    fs::path program;
     fs::path path_first;
   } cases[] = {
-      {"symlink", shellQuoted((links / "angulon").string()), {}},
-      {"PATH", "angulon", links},
+#if defined(_WIN32)
+    // (Where Windows programs seldom are: a symlink to a program file.)
+    {"PATH", "angulon", package},
+#else
+    {"symlink", links / "angulon", {}},
+    {"PATH", "angulon", links},
+#endif
   };
+#if !defined(_WIN32)
+  fs::create_symlink(package / "angulon", links / "angulon");
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Ended menu = run(c.command, "x" + shot("menu") + "{Esc}", elsewhere, c.path_first);
+    const Ended menu = run(c.program, "x" + shot("menu") + "{Esc}", elsewhere, c.path_first);
     EXPECT_EQ(menu.status, 0);
     EXPECT_EQ(menu.errors, "");
     expectMainMenu(readShot(file("menu.png")));
     fs::remove(file("menu.png"));
-    const Ended report = run(c.command, "x1" + shot("report"), elsewhere, c.path_first);
+    const Ended report = run(c.program, "x1" + shot("report"), elsewhere, c.path_first);
     EXPECT_EQ(report.status, 1);
     expectNoSolverReport(readShot(file("report.png")));
     fs::remove(file("report.png"));

@@ -3,9 +3,11 @@
 // input that ends or was never open, the terminal back end ended by a signal
 // or a closed terminal, and the window closed during line input.
 
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -22,6 +24,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstddef>
@@ -42,7 +45,7 @@
 #include "tests/support/process.h"
 #include "tests/support/screen_text.h"
 
-#if __has_include(<X11/Xlib.h>)
+#if !defined(_WIN32) && __has_include(<X11/Xlib.h>)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -50,7 +53,9 @@
 #define ANGULON_HAVE_XLIB 1
 #endif
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 namespace angulon {
 namespace {
@@ -62,8 +67,10 @@ using test::readShot;
 using test::screenText;
 
 const fs::path kBin = ANGULON_BIN_DIR;
+#if !defined(_WIN32)
 constexpr uid_t kNobody = 65534;
-constexpr const char* kWindowModuleFile = "angulon-window.so";
+#endif
+using test::kWindowModuleFile;
 
 using test::fileText;
 
@@ -77,9 +84,9 @@ class Folder : public test::TempDir {
 using test::Child;
 using test::describe;
 using test::ended;
+using test::exitStatus;
 using test::finish;
 using test::Input;
-using test::Preparation;
 using test::start;
 using test::waitFor;
 
@@ -113,8 +120,10 @@ class HandOverFaults : public testing::TestWithParam<HandOverFault> {};
 
 TEST_P(HandOverFaults, GiveTheErrorReportAndStatus1) {
   const HandOverFault& fault = GetParam();
+#if !defined(_WIN32)
   std::optional<uid_t> user;
   if (fault.as_user && ::geteuid() == 0) user = kNobody;
+#endif
   Folder folder;
   const fs::path package = folder / "package";
   fs::create_directory(package);
@@ -122,24 +131,30 @@ TEST_P(HandOverFaults, GiveTheErrorReportAndStatus1) {
   install(package, fault.from);
   install(package, fault.target);
 
+#if defined(_WIN32)
+  Child child = start(package / fault.from, headless(), Input::kPipe, folder / "run");
+#else
   Child child = start(package / fault.from, headless(), Input::kPipe, folder / "run", user);
+#endif
   // The program's first screen is up before the file goes wrong.
   const fs::path menu = folder / "menu.png", report = folder / "report.png";
   child.write("{Shot " + menu.string() + "}");
   ASSERT_TRUE(waitFor([&] { return fs::exists(menu) || ended(child); }));
   if (!fs::exists(menu)) {
     const std::optional<int> status = finish(child);
-    if (user && status && WIFEXITED(*status) && WEXITSTATUS(*status) == 126) {
+#if !defined(_WIN32)
+    if (user && exitStatus(status) == 126) {
       GTEST_SKIP() << "cannot switch to user " << *user << " here";
     }
+#endif
     FAIL() << "the program " << describe(status) << ": " << fileText(folder / "run.err");
   }
   fault.provoke(package / fault.target);
   child.write(fault.keys + std::string("{Shot ") + report.string() + "}");
   const std::optional<int> status = finish(child);
 
-  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  ASSERT_TRUE(exitStatus(status)) << describe(status);
+  EXPECT_EQ(exitStatus(status), 1);
   const std::string shown = screenText(readShot(report));
   // The report starts in column 1 of a row, over the screen it ends.
   const std::regex line("^" + std::string(fault.message) + " in module " + fault.module +
@@ -154,15 +169,23 @@ TEST_P(HandOverFaults, GiveTheErrorReportAndStatus1) {
 void removeFile(const fs::path& file) {
   fs::remove(file);
 }
+void folderInItsPlace(const fs::path& file) {
+  fs::remove(file);
+  fs::create_directory(file);
+}
+void textInItsPlace(const fs::path& file) {
+  std::ofstream(file) << "not a program\n";
+}
+// Its headers whole, its first loaded part (segment, section) not.
+void cutShort(const fs::path& file) {
+  fs::resize_file(file, 4096);
+}
+#if !defined(_WIN32)
 void withoutExecuteBits(const fs::path& file) {
   fs::permissions(file, fs::perms(0644));
 }
 void unreadable(const fs::path& file) {
   fs::permissions(file, fs::perms(0311));
-}
-void folderInItsPlace(const fs::path& file) {
-  fs::remove(file);
-  fs::create_directory(file);
 }
 void danglingLink(const fs::path& file) {
   fs::remove(file);
@@ -172,39 +195,77 @@ void fifoInItsPlace(const fs::path& file) {
   fs::remove(file);
   ASSERT_EQ(::mkfifo(file.c_str(), 0755), 0);
 }
-void textInItsPlace(const fs::path& file) {
-  std::ofstream(file) << "not a program\n";
-}
-// Its headers whole, its first loaded segment not.
-void cutShort(const fs::path& file) {
-  fs::resize_file(file, 4096);
+#endif
+
+// (Modes, links and FIFOs as POSIX systems have them: not on Windows.)
+std::vector<HandOverFault> handOverFaults() {
+  return {
+    HandOverFault{"Missing", "angulon.agn",    "1",       "hypsolve.agn", removeFile,
+                  false,     "File not found", "ANGULONM"},
+#if !defined(_WIN32)
+        HandOverFault{"NotExecutable",          "angulon.agn",      "2",
+                      "gensolve.agn",           withoutExecuteBits, false,
+                      "Path/File access error", "ANGULONM"},
+        HandOverFault{"Unreadable",
+                      "angulon.agn",
+                      "1",
+                      "hypsolve.agn",
+                      unreadable,
+                      true,
+                      "Path/File access error",
+                      "ANGULONM"},
+#endif
+        HandOverFault{"AFolder", "angulon.agn",    "2",       "gensolve.agn", folderInItsPlace,
+                      false,     "File not found", "ANGULONM"},
+#if !defined(_WIN32)
+        HandOverFault{"ADanglingLink", "angulon.agn",    "1",       "hypsolve.agn", danglingLink,
+                      false,           "File not found", "ANGULONM"},
+        // Opening a FIFO to read would wait for a writer.
+        HandOverFault{"AFifo", "angulon.agn",    "1",       "hypsolve.agn", fifoInItsPlace,
+                      false,   "File not found", "ANGULONM"},
+        HandOverFault{"TextWithExecuteBits",    "angulon.agn",  "2",
+                      "gensolve.agn",           textInItsPlace, false,
+                      "Path/File access error", "ANGULONM"},
+#else
+        HandOverFault{"Text",
+                      "angulon.agn",
+                      "2",
+                      "gensolve.agn",
+                      textInItsPlace,
+                      false,
+                      "Path/File access error",
+                      "ANGULONM"},
+#endif
+        HandOverFault{"CutShort",
+                      "angulon.agn",
+                      "1",
+                      "hypsolve.agn",
+                      cutShort,
+                      false,
+                      "Path/File access error",
+                      "ANGULONM"},
+        HandOverFault{"MainMenuMissing", "hypsolve.agn", "q", "angulon.agn", removeFile, false,
+                      "File not found",  "HYPSOLVE"},
+#if !defined(_WIN32)
+        HandOverFault{"MainMenuNotExecutable",
+                      "gensolve.agn",
+                      "99N{Enter}",
+                      "angulon.agn",
+                      withoutExecuteBits,
+                      false,
+                      "Path/File access error",
+                      "GENSOLVE"},
+#endif
+  };
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtTheHandOver, HandOverFaults,
-    testing::Values(HandOverFault{"Missing", "angulon.agn", "1", "hypsolve.agn", removeFile, false,
-                                  "File not found", "ANGULONM"},
-                    HandOverFault{"NotExecutable", "angulon.agn", "2", "gensolve.agn",
-                                  withoutExecuteBits, false, "Path/File access error", "ANGULONM"},
-                    HandOverFault{"Unreadable", "angulon.agn", "1", "hypsolve.agn", unreadable,
-                                  true, "Path/File access error", "ANGULONM"},
-                    HandOverFault{"AFolder", "angulon.agn", "2", "gensolve.agn", folderInItsPlace,
-                                  false, "File not found", "ANGULONM"},
-                    HandOverFault{"ADanglingLink", "angulon.agn", "1", "hypsolve.agn", danglingLink,
-                                  false, "File not found", "ANGULONM"},
-                    // Opening a FIFO to read would wait for a writer.
-                    HandOverFault{"AFifo", "angulon.agn", "1", "hypsolve.agn", fifoInItsPlace,
-                                  false, "File not found", "ANGULONM"},
-                    HandOverFault{"TextWithExecuteBits", "angulon.agn", "2", "gensolve.agn",
-                                  textInItsPlace, false, "Path/File access error", "ANGULONM"},
-                    HandOverFault{"CutShort", "angulon.agn", "1", "hypsolve.agn", cutShort, false,
-                                  "Path/File access error", "ANGULONM"},
-                    HandOverFault{"MainMenuMissing", "hypsolve.agn", "q", "angulon.agn", removeFile,
-                                  false, "File not found", "HYPSOLVE"},
-                    HandOverFault{"MainMenuNotExecutable", "gensolve.agn", "99N{Enter}",
-                                  "angulon.agn", withoutExecuteBits, false,
-                                  "Path/File access error", "GENSOLVE"}),
-    [](const testing::TestParamInfo<HandOverFault>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(AtTheHandOver, HandOverFaults, testing::ValuesIn(handOverFaults()),
+                         [](const testing::TestParamInfo<HandOverFault>& p) {
+                           return std::string(p.param.what);
+                         });
+
+#if !defined(_WIN32)
+using test::Preparation;
 
 // A script whose interpreter is no program passes every check; its start
 // fails only once this program has ended.
@@ -296,6 +357,8 @@ TEST(HandOver, ASearchThatIsNotPermittedGivesTheAccessError) {
   }
 }
 
+#endif
+
 // ---------------------------------------------------------------------------
 // A window that cannot be had. The fault arises inside the window module,
 // which carries its own copy of the C++ runtime, and must come back as the
@@ -326,22 +389,31 @@ TEST_P(WindowFaults, EndWithTheMessageAndStatus2) {
                        "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"},
                       Input::kNull, folder / "run");
   const std::optional<int> status = finish(child);
-  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << fileText(folder / "run.err");
-  EXPECT_EQ(WEXITSTATUS(*status), 2) << fileText(folder / "run.err");
+  ASSERT_TRUE(exitStatus(status)) << describe(status) << fileText(folder / "run.err");
+  EXPECT_EQ(exitStatus(status), 2) << fileText(folder / "run.err");
   EXPECT_NE(fileText(folder / "run.err").find(fault.message), std::string::npos)
       << fileText(folder / "run.err");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NoWindow, WindowFaults,
-    testing::Values(
-        // SDL cannot connect: the module raises the fault while it starts.
-        WindowFault{"NoXServerAtTheDisplay", true, ":65123", "cannot open a window"},
+// (A Windows program asks no X server for its window.)
+std::vector<WindowFault> windowFaults() {
+  return {
+#if !defined(_WIN32)
+    // SDL cannot connect: the module raises the fault while it starts.
+    WindowFault{"NoXServerAtTheDisplay", true, ":65123", "cannot open a window"},
         WindowFault{"AMalformedDisplay", true, "no display here", "cannot open a window"},
+#endif
         // Raised on the program's side: there is no module to load.
-        WindowFault{"NoModule", false, ":65123", "cannot load the window back end"}),
-    [](const testing::TestParamInfo<WindowFault>& p) { return std::string(p.param.what); });
+        WindowFault{"NoModule", false, ":65123", "cannot load the window back end"},
+  };
+}
 
+INSTANTIATE_TEST_SUITE_P(NoWindow, WindowFaults, testing::ValuesIn(windowFaults()),
+                         [](const testing::TestParamInfo<WindowFault>& p) {
+                           return std::string(p.param.what);
+                         });
+
+#if !defined(_WIN32)
 // A program started where /proc is not mounted, so that the kernel's link to
 // the running file cannot be read
 
@@ -431,6 +503,8 @@ TEST(WithoutProc, NothingIsTakenFromTheCurrentFolder) {
   }
 }
 
+#endif
+
 // ---------------------------------------------------------------------------
 // Standard input that ends, or was never there
 
@@ -450,11 +524,11 @@ class InputEnds : public testing::TestWithParam<InputEnd> {};
 TEST_P(InputEnds, EndWithStatus3) {
   const InputEnd& end = GetParam();
   Folder folder;
-  Child child = start(kBin / end.program, headless(), end.input, folder / "run");
+  Child child = start(kBin / test::programFile(end.program), headless(), end.input, folder / "run");
   if (end.input == Input::kPipe) child.write(end.script);
   const std::optional<int> status = finish(child);
-  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << fileText(folder / "run.err");
-  EXPECT_EQ(WEXITSTATUS(*status), 3) << fileText(folder / "run.err");
+  ASSERT_TRUE(exitStatus(status)) << describe(status) << fileText(folder / "run.err");
+  EXPECT_EQ(exitStatus(status), 3) << fileText(folder / "run.err");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -474,6 +548,29 @@ INSTANTIATE_TEST_SUITE_P(
                     InputEnd{"DevNull", "hypsolve.agn", Input::kNull, ""},
                     InputEnd{"AFolder", "gensolve.agn", Input::kFolder, ""}),
     [](const testing::TestParamInfo<InputEnd>& p) { return std::string(p.param.what); });
+
+// The record of a run, the terminal and the X window's faults: POSIX
+// systems' (Windows has no display host, and so no record of a run).
+#if !defined(_WIN32)
+
+// Headless runs have no host to record them: the setting is answered with a
+// note, once for the whole chain, and no file is made.
+TEST(HeadlessRecord, SaysItRecordsNothing) {
+  Folder folder;
+  const fs::path record = folder / "run.keys";
+  std::vector<std::string> settings = headless();
+  settings.push_back("ANGULON_RECORD=" + record.string());
+  Child child = start(kBin / test::programFile("angulon"), settings, Input::kPipe, folder / "run");
+  child.write("xq");
+  const std::optional<int> status = finish(child);
+  ASSERT_TRUE(exitStatus(status)) << describe(status);
+  EXPECT_EQ(exitStatus(status), 0) << fileText(folder / "run.err");
+  const std::string errors = fileText(folder / "run.err");
+  const std::string note = "the run is not recorded in " + record.string();
+  ASSERT_NE(errors.find(note), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(note), errors.rfind(note)) << errors;
+  EXPECT_FALSE(fs::exists(record));
+}
 
 // ---------------------------------------------------------------------------
 // The terminal back end ended from outside
@@ -761,25 +858,6 @@ TEST(TerminalRecord, ARecordThatCannotBeWrittenEndsWithAMessageAndStatus4) {
   EXPECT_LT(output.rfind("\x1b[?1049l"), message) << "said before the terminal was given back";
 }
 
-// Headless runs have no host to record them: the setting is answered with a
-// note, once for the whole chain, and no file is made.
-TEST(HeadlessRecord, SaysItRecordsNothing) {
-  Folder folder;
-  const fs::path record = folder / "run.keys";
-  std::vector<std::string> settings = headless();
-  settings.push_back("ANGULON_RECORD=" + record.string());
-  Child child = start(kBin / "angulon", settings, Input::kPipe, folder / "run");
-  child.write("xq");
-  const std::optional<int> status = finish(child);
-  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 0) << fileText(folder / "run.err");
-  const std::string errors = fileText(folder / "run.err");
-  const std::string note = "the run is not recorded in " + record.string();
-  ASSERT_NE(errors.find(note), std::string::npos) << errors;
-  EXPECT_EQ(errors.find(note), errors.rfind(note)) << errors;
-  EXPECT_FALSE(fs::exists(record));
-}
-
 // ---------------------------------------------------------------------------
 // The window closed during line input
 
@@ -1012,6 +1090,7 @@ TEST(WindowClosed, DuringLineInputEndsCleanly) {
   GTEST_SKIP() << "built without the X11 headers";
 }
 
+#endif
 #endif
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "console/program.h"
 
-#include <elf.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <elf.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +22,7 @@
 #include "console/backends/headless/headless.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "console/system/posix.h"
 #include "console/system/program_files.h"
 #include "tests/support/files.h"
 #include "tests/support/run.h"
@@ -66,10 +72,28 @@ constexpr bool kReachesThePlatform = requires(T& t) {
 };
 static_assert(!kReachesThePlatform<Console>);
 
-// A program file that would run if it were started.
+// A program file that would run if it were started: a script on POSIX
+// systems, a copy of one of the build's programs on Windows (which starts
+// nothing but its own program files).
 void plantProgram(const fs::path& file, fs::perms mode = fs::perms(0755)) {
+#if defined(_WIN32)
+  (void)mode;
+  fs::copy_file(fs::path(ANGULON_BIN_DIR) / test::programFile("angulon"), file);
+#else
   std::ofstream(file) << "#!/bin/sh\nexit 42\n";
   fs::permissions(file, mode);
+#endif
+}
+
+// Whether the search found the file planted. On Windows a name that differs
+// in letter case finds the file itself, and the name stays as written.
+bool foundThePlanted(const fs::path& found, const fs::path& planted) {
+#if defined(_WIN32)
+  std::error_code ec;
+  return fs::equivalent(found, planted, ec) && found.parent_path() == planted.parent_path();
+#else
+  return found == planted;
+#endif
 }
 
 std::string rowText(const Screen& s, int row) {
@@ -115,17 +139,21 @@ TEST(RunProgram, FailuresGiveTheErrorReportBelowTheCursor) {
     const char* name;
     const char* message;
   } cases[] = {
-      {"missing file", [](const fs::path&) {}, "hypsolve.agn", "File not found"},
-      {"a folder of that name", [](const fs::path& d) { fs::create_directory(d / "hypsolve.agn"); },
-       "hypsolve.agn", "File not found"},
-      {"no execute permission",
-       [](const fs::path& d) { plantProgram(d / "hypsolve.agn", fs::perms(0644)); }, "hypsolve.agn",
-       "Path/File access error"},
-      {"no permission at all",
-       [](const fs::path& d) { plantProgram(d / "hypsolve.agn", fs::perms(0)); }, "hypsolve.agn",
-       "Path/File access error"},
-      {"bad name, even when the file exists",
-       [](const fs::path& d) { plantProgram(d / "a+b.agn"); }, "a+b.agn", "Bad file name"},
+    {"missing file", [](const fs::path&) {}, "hypsolve.agn", "File not found"},
+    {"a folder of that name", [](const fs::path& d) { fs::create_directory(d / "hypsolve.agn"); },
+     "hypsolve.agn", "File not found"},
+#if !defined(_WIN32)
+    // (Windows has no execute permission, and its file permissions are
+    // no mode bits.)
+    {"no execute permission",
+     [](const fs::path& d) { plantProgram(d / "hypsolve.agn", fs::perms(0644)); }, "hypsolve.agn",
+     "Path/File access error"},
+    {"no permission at all",
+     [](const fs::path& d) { plantProgram(d / "hypsolve.agn", fs::perms(0)); }, "hypsolve.agn",
+     "Path/File access error"},
+#endif
+    {"bad name, even when the file exists", [](const fs::path& d) { plantProgram(d / "a+b.agn"); },
+     "a+b.agn", "Bad file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +167,25 @@ TEST(RunProgram, FailuresGiveTheErrorReportBelowTheCursor) {
   }
 }
 
+#if defined(_WIN32)
+// A program file that another program holds open without sharing it cannot
+// be read.
+TEST(RunProgram, AFileHeldWithoutSharingGivesTheAccessError) {
+  TempDir folder;
+  plantProgram(folder.path() / "hypsolve.agn");
+  HANDLE held = ::CreateFileW((folder.path() / "hypsolve.agn").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const auto run =
+      runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
+  ::CloseHandle(held);
+  EXPECT_EQ(run.outcome.status, 1);
+  EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
+}
+#endif
+
+// (Read permission, handles and listing rights as POSIX systems have them.)
+#if !defined(_WIN32)
 TEST(RunProgram, FileWithoutReadPermission) {
   TempDir folder;
   fs::permissions(folder.path(), fs::perms(0755));
@@ -156,6 +203,7 @@ TEST(RunProgram, FileWithoutReadPermission) {
   EXPECT_EQ(run.outcome.status, 1);
   EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
 }
+#endif
 
 TEST(RunProgram, BadFileNames) {
   const char* names[] = {"a*.agn",  "a?.agn",    "a\"b.agn", "a+b.agn",  "a,b.agn", "a:b.agn",
@@ -170,6 +218,7 @@ TEST(RunProgram, BadFileNames) {
   }
 }
 
+#if !defined(_WIN32)
 TEST(RunProgram, NoFileHandleLeftGivesTooManyFiles) {
   if (kAddressSanitizer) {
     GTEST_SKIP() << "the sanitizers' runtime needs file handles of its own to check memory";
@@ -189,6 +238,7 @@ TEST(RunProgram, NoFileHandleLeftGivesTooManyFiles) {
   ::setrlimit(RLIMIT_NOFILE, &old);
   EXPECT_EQ(reportAt(run.screen(), 11), "Too many files") << run.text();
 }
+#endif
 
 TEST(RunProgram, ReportStartsInColumn1OfTheRowBelowTheCursor) {
   const struct {
@@ -267,7 +317,8 @@ TEST(RunProgram, FindsTheFileInTheProgramFolderIgnoringCase) {
     plantProgram(folder.path() / c.planted);
     const auto run = runScript("ANGULONM", starting(c.name), "", test::kTestClock, folder.path());
     EXPECT_EQ(run.outcome.status, 0);
-    EXPECT_EQ(run.outcome.next, folder.path() / c.planted);
+    EXPECT_TRUE(foundThePlanted(run.outcome.next, folder.path() / c.planted))
+        << run.outcome.next.string();
   }
 }
 
@@ -291,8 +342,10 @@ TEST(RunProgram, NeverLooksInTheCurrentDirectory) {
 
 TEST(RunProgram, WithoutAnAbsoluteProgramFolderNothingIsFound) {
   TempDir current;
-  plantProgram(current.path() / "HYPSOLVE.AGN");
-  plantProgram(current.path() / "hypsolve.agn");
+  // (Where the file system ignores letter case, the two are one file.)
+  for (const char* name : {"HYPSOLVE.AGN", "hypsolve.agn"}) {
+    if (!fs::exists(current.path() / name)) plantProgram(current.path() / name);
+  }
   const fs::path before = fs::current_path();
   fs::current_path(current.path());
   for (const char* folder : {"", ".", "relative"}) {
@@ -304,6 +357,9 @@ TEST(RunProgram, WithoutAnAbsoluteProgramFolderNothingIsFound) {
   fs::current_path(before);
 }
 
+// (Names that differ in letter case alone cannot stand side by side in a
+// folder of Windows, and a folder's rights are no mode bits there.)
+#if !defined(_WIN32)
 TEST(RunProgram, TheExactNameWinsOverOnesThatDifferInLetterCase) {
   TempDir folder;
   for (const char* planted : {"angulon.agn", "ANGULON.AGN", "Angulon.agn"}) {
@@ -361,13 +417,66 @@ TEST(RunProgram, AFolderThatCanBeSearchedButNotListed) {
   }
 }
 
+#endif
+
 // A copy of one of the build's program files, changed by `edit`.
 void plantBuiltProgram(const fs::path& file, const std::function<void(std::string&)>& edit) {
-  std::string bytes = test::fileText(fs::path(ANGULON_BIN_DIR) / "angulon");
+  std::ifstream in(fs::path(ANGULON_BIN_DIR) / test::programFile("angulon"), std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   edit(bytes);
   std::ofstream(file, std::ios::binary) << bytes;
   fs::permissions(file, fs::perms(0755));
 }
+
+#if defined(_WIN32)
+// Where the PE header of a Windows program file stands.
+std::size_t peHeader(const std::string& bytes) {
+  std::size_t at = 0;
+  for (int i = 3; i >= 0; --i) at = at << 8 | static_cast<unsigned char>(bytes[0x3C + i]);
+  return at;
+}
+
+TEST(RunProgram, AFileThatIsNoWindowsProgramIsRefusedWhileTheScreenStands) {
+  const auto text = [](std::string content) {
+    return [content](const fs::path& f) { std::ofstream(f, std::ios::binary) << content; };
+  };
+  const auto built = [](std::function<void(std::string&)> edit) {
+    return [edit](const fs::path& f) { plantBuiltProgram(f, edit); };
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+    bool starts;
+  } cases[] = {
+      {"a text file", text("not a program\r\n"), false},
+      {"an empty file", text(""), false},
+      {"the two letters of the DOS header alone", text("MZ"), false},
+      {"a DOS header alone", built([](std::string& b) { b.resize(64); }), false},
+      // Its headers whole, its sections not.
+      {"a program file cut short", built([](std::string& b) { b.resize(4096); }), false},
+      {"a program file of another machine (x86)",
+       built([](std::string& b) { b[peHeader(b) + 4] = 0x4c, b[peHeader(b) + 5] = 0x01; }), false},
+      {"a DLL", built([](std::string& b) { b[peHeader(b) + 4 + 18 + 1] |= 0x20; }), false},
+      {"a program of the build", built([](std::string&) {}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    c.plant(folder.path() / "hypsolve.agn");
+    const auto run =
+        runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
+    if (c.starts) {
+      EXPECT_EQ(run.outcome.status, 0);
+      EXPECT_EQ(run.outcome.next, folder.path() / "hypsolve.agn") << run.text();
+    } else {
+      EXPECT_EQ(run.outcome.status, 1);
+      EXPECT_TRUE(run.outcome.next.empty());
+      EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
+      EXPECT_EQ(rowText(run.screen(), 2), "  still here");
+    }
+  }
+}
+#else
 
 TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
   const auto text = [](std::string content) {
@@ -427,12 +536,15 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
   }
   fs::current_path(before);
 }
+#endif
 
 TEST(ProgramFolder, FromTheRunningFileOrItsStartNameNeverTheCurrentFolder) {
   TempDir top;
   fs::create_directories(top.path() / "package" / "sub");
   plantProgram(top.path() / "package" / "prog");
+#if !defined(_WIN32)
   fs::create_symlink(top.path() / "package" / "prog", top.path() / "link");
+#endif
   const fs::path package = fs::canonical(top.path() / "package");
   const fs::path missing_link = top.path() / "no-such-link";
   const fs::path before = fs::current_path();
@@ -444,17 +556,19 @@ TEST(ProgramFolder, FromTheRunningFileOrItsStartNameNeverTheCurrentFolder) {
     const char* start_name;
     fs::path folder;
   } cases[] = {
-      {"the running file", "/proc/self/exe", nullptr,
-       fs::canonical("/proc/self/exe").parent_path()},
-      {"the running file before the start name", "/proc/self/exe", "package/prog",
-       fs::canonical("/proc/self/exe").parent_path()},
-      {"an absolute start name", missing_link, absolute.c_str(), package},
-      {"a start name relative to the current folder", missing_link, "package/prog", package},
-      {"a start name through a symlink", missing_link, "link", package},
-      {"no start name", missing_link, nullptr, ""},
-      {"an empty start name", missing_link, "", ""},
-      {"a start name of no file", missing_link, "package/gone", ""},
-      {"a start name of a folder", missing_link, "package/sub", ""},
+    {"the running file", runningFileLink(), nullptr,
+     fs::canonical(runningFileLink()).parent_path()},
+    {"the running file before the start name", runningFileLink(), "package/prog",
+     fs::canonical(runningFileLink()).parent_path()},
+    {"an absolute start name", missing_link, absolute.c_str(), package},
+    {"a start name relative to the current folder", missing_link, "package/prog", package},
+#if !defined(_WIN32)
+    {"a start name through a symlink", missing_link, "link", package},
+#endif
+    {"no start name", missing_link, nullptr, ""},
+    {"an empty start name", missing_link, "", ""},
+    {"a start name of no file", missing_link, "package/gone", ""},
+    {"a start name of a folder", missing_link, "package/sub", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

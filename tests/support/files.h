@@ -62,6 +62,22 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The build's file of a program named as it names itself: the launcher,
+// angulon, is angulon.exe on Windows; the .agn files are the same everywhere.
+inline std::string programFile(const std::string& name) {
+#if defined(_WIN32)
+  if (name == "angulon") return "angulon.exe";
+#endif
+  return name;
+}
+
+// The window back end's module beside the programs.
+#if defined(_WIN32)
+inline constexpr const char* kWindowModuleFile = "angulon-window.dll";
+#else
+inline constexpr const char* kWindowModuleFile = "angulon-window.so";
+#endif
+
 // The text in single quotes for /bin/sh.
 inline std::string shellQuoted(const std::string& text) {
   std::string out = "'";
