@@ -85,8 +85,9 @@ inline std::string shellQuoted(const std::string& text) {
   return out + "'";
 }
 
+// The file's bytes as they are (on Windows, no CR LF read as LF).
 inline std::string fileText(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
