@@ -264,26 +264,43 @@ INSTANTIATE_TEST_SUITE_P(AtTheHandOver, HandOverFaults, testing::ValuesIn(handOv
                            return std::string(p.param.what);
                          });
 
-#if !defined(_WIN32)
-using test::Preparation;
-
-// A script whose interpreter is no program passes every check; its start
-// fails only once this program has ended.
-TEST(HandOver, AFileThatFailsOnlyAtItsStartEndsWithAMessageAndStatus1) {
-  Folder folder;
-  install(folder.path(), "angulon.agn");
+// A file that passes every check and whose start fails only once this
+// program has ended: on POSIX systems a script whose interpreter is no
+// program, on Windows a program file whose optional header is of the 32-bit
+// kind, which an x86-64 program cannot have.
+void plantAFileThatCannotStart(const fs::path& folder) {
+#if defined(_WIN32)
+  install(folder, "hypsolve.agn");
+  std::fstream file(folder / "hypsolve.agn", std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char place[4];
+  file.seekg(0x3C);
+  file.read(reinterpret_cast<char*>(place), 4);
+  const std::streamoff pe = place[0] | place[1] << 8 | place[2] << 16 | place[3] << 24;
+  file.seekp(pe + 4 + 20);
+  file.write("\x0b\x01", 2);  // PE32's magic number, not PE32+'s
+#else
   std::ofstream(folder / "interpreter") << "not a program\n";
   fs::permissions(folder / "interpreter", fs::perms(0755));
   std::ofstream(folder / "hypsolve.agn") << "#!" << (folder / "interpreter").string() << "\n";
   fs::permissions(folder / "hypsolve.agn", fs::perms(0755));
+#endif
+}
+
+TEST(HandOver, AFileThatFailsOnlyAtItsStartEndsWithAMessageAndStatus1) {
+  Folder folder;
+  install(folder.path(), "angulon.agn");
+  plantAFileThatCannotStart(folder.path());
   Child child = start(folder / "angulon.agn", headless(), Input::kPipe, folder / "run");
   child.write("1");
   const std::optional<int> status = finish(child);
-  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
-  EXPECT_EQ(WEXITSTATUS(*status), 1);
+  ASSERT_TRUE(exitStatus(status)) << describe(status);
+  EXPECT_EQ(exitStatus(status), 1);
   EXPECT_NE(fileText(folder / "run.err").find("cannot start"), std::string::npos)
       << fileText(folder / "run.err");
 }
+
+#if !defined(_WIN32)
+using test::Preparation;
 
 // Makes a system call fail with EPERM from then on, as a security module may,
 // through a seccomp filter that the started program inherits: the calls
