@@ -34,10 +34,17 @@ fi
 # is then quick. A server just started starts wine's own services with the
 # first program it runs, and they live as long as the server, with that
 # program's standard streams: a program of nothing's is run first, so that
-# no test's output pipe is kept open after its program has ended.
-if "$wineserver" -p60 </dev/null >/dev/null 2>&1; then
-  "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
-fi
+# no test's output pipe is kept open after its program has ended. (Under the
+# lock: a test started meanwhile waits until those services are up rather
+# than start them with its own program and wait as long as they live.)
+# (The lock's descriptor is closed for the server and the services, which
+# would otherwise hold the lock as long as they live.)
+(
+  flock 9
+  if "$wineserver" -p60 </dev/null >/dev/null 2>&1 9>&-; then
+    "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+) 9>"$WINEPREFIX.lock"
 if [[ ${1:-} == --ready ]]; then
   # Usable when a Windows program of wine's own runs and gives its status.
   status=0
