@@ -217,7 +217,8 @@ TEST_F(PackageTest, StartedThroughASymlinkOrFromPathRunsItsOwnFiles) {
     fs::path path_first;
   } cases[] = {
 #if defined(_WIN32)
-    // (Where Windows programs seldom are: a symlink to a program file.)
+    // (No symlink: making one on Windows takes a privilege that an
+    // ordinary user lacks.)
     {"PATH", "angulon", package},
 #else
     {"symlink", links / "angulon", {}},

@@ -38,7 +38,8 @@ using Preparation = bool (*)(const char* argument);
 struct ProcessStart {
   std::filesystem::path program;  // a path, or a bare name looked up on PATH
   std::vector<std::string> arguments;
-  // NAME=VALUE in place of the environment's NAME; NAME alone takes NAME away.
+  // NAME=VALUE in place of the environment's NAME; NAME alone takes NAME
+  // away (on Windows an empty VALUE does too).
   std::vector<std::string> settings;
   Input input = Input::kPipe;
   std::filesystem::path input_file;  // for Input::kFile
