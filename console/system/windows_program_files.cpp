@@ -159,8 +159,13 @@ bool becomeRunParent(Handle& from_programs) {
 }
 
 // Ends this process at once, its output written, as exec would replace it:
-// nothing of it runs any more (no exit handlers, no DLL's farewell, which
-// could wait for the threads that the end has stopped).
+// nothing of it runs any more. A plain exit ends a program of the display
+// host's chain as well (it has not loaded the window module), and did end
+// a window of its own in a run under wine, but it would run the exit
+// handlers and every DLL's farewell after the system has stopped the
+// process's other threads (SDL's, the bell's sound); a farewell that waits
+// for a lock one of them held waits for ever, as a program that handed
+// over once stayed. Exec runs none of that, and neither does this.
 [[noreturn]] void endNow(int status) {
   std::fflush(nullptr);
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
