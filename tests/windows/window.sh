@@ -6,7 +6,8 @@
 # and reach the case across two hand-overs, whose PrintScreen picture must
 # be the headless back end's picture of the same keys (the date and time,
 # from the real clock in the window, painted out in both); then back to the
-# main menu and Esc, status 0. Throughout, the run has one window, the
+# main menu and Esc, status 0, the run recorded (ANGULON_RECORD) as the
+# key script that replays it headless. Throughout, the run has one window, the
 # first, of the first process. Closing the window (Alt+F4) ends the run as
 # on Linux: with 0 at a menu, with the report's 130 or 1 while a break
 # report or an error report is on screen.
@@ -150,8 +151,8 @@ ends_with() {
   ((status == $1)) || fail "$2: the run ended with status $status, not $1: $(cat "$work"/*.stderr)"
 }
 
-# The road, every key typed at once from the welcome screen on.
-start_run "$work/road"
+# The road, every key typed at once from the welcome screen on, recorded.
+ANGULON_RECORD=$work/road.keys start_run "$work/road"
 one_window "$welcome" "$host" "the welcome screen"
 xdotool type x113
 xdotool key Return
@@ -159,10 +160,20 @@ xdotool type 4
 xdotool key Return
 headless_picture "$work/case.png" 'x113{Enter}4{Enter}'
 shows_picture "$work/road" "$work/case.png" 60 "$welcome" "$host" "the right-triangle case"
-xdotool key N Return
+xdotool key n Return
 sleep 0.5
 xdotool key Escape
 ends_with 0 "Esc at the main menu"
+# The record is the keys' script, with the farewell's pause (what was left
+# of its second when it began to wait), which replays headless to the same
+# end.
+recorded=$(cat "$work/road.keys")
+wait_ms=$(grep -o '{Wait [0-9]*}' <<<"$recorded" | tr -dc '0-9')
+[[ ${recorded//\{Wait $wait_ms\}/\{Wait MS\}} == $'x113{Enter}\n4{Enter}\nn{Enter}\n{Esc}{Wait MS}' ]] &&
+  ((wait_ms >= 900 && wait_ms <= 1000)) || fail "the run was recorded as:"$'\n'"$recorded"
+status=0
+ANGULON_DISPLAY=headless "$here/wine_run.sh" "$bin/angulon.exe" <"$work/road.keys" >/dev/null 2>&1 || status=$?
+((status == 0)) || fail "the record replayed headless ended with status $status, not 0"
 
 # Closing the window at the main menu.
 start_run "$work/menu"
