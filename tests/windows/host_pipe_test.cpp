@@ -1,6 +1,7 @@
 // The display host on Windows: its pipe's messages, the checks a program
-// makes of what it is handed, and the host serving the real programs of a
-// run from a display of the test's own, across their hand-overs.
+// makes of what it is handed, the host serving the real programs of a run
+// from a display of the test's own, across their hand-overs, and a program
+// of another build refused.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/backends/host/host_channel.h"
@@ -233,6 +235,48 @@ TEST(HostServesThePackage, TheDisplaysEndIsTheRunsEnd) {
   const HostOutcome outcome = serveThePackage(display);
   EXPECT_EQ(outcome.status, FakeDisplay::kEndStatus);
   EXPECT_EQ(outcome.message, "the display ended");
+}
+
+// A program of another build greeting the host in another version is told
+// the host's version and then the end, with status 2, and the host says
+// why. (The program is a thread of the test on the chain's end of the pipe;
+// the chain's process, of which the host is the run's parent, is one of
+// the system's programs that ends at once.)
+TEST(HostServesAProgram, AHelloOfAnotherVersionEndsTheRun) {
+  std::optional<HostChannel> channel = openHostChannel();
+  ASSERT_TRUE(channel);
+  std::optional<HostMessage> welcome, end;
+  std::thread program([&] {
+    const int socket = channel->chain_end.get();
+    if (!sendHostMessage(socket, {.type = Type::kHello, .version = kHostProtocolVersion + 7})) {
+      return;
+    }
+    const HostReceipt first = receiveHostMessage(socket, HostWait::kUntilOne);
+    if (first.kind == HostReceipt::Kind::kMessage) welcome = first.message;
+    const HostReceipt second = receiveHostMessage(socket, HostWait::kUntilOne);
+    if (second.kind == HostReceipt::Kind::kMessage) end = second.message;
+    channel->chain_end.reset();
+  });
+  wchar_t system[MAX_PATH];
+  ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+  std::unique_ptr<ProgramRun> run =
+      ProgramRun::start(std::filesystem::path(system) / "hostname.exe");
+  ASSERT_TRUE(run);
+  ChainProcess chain(std::move(run));
+  FakeDisplay display({});
+  KeyRecorder recorder(nullptr);
+  const HostOutcome outcome = serveChain(display, *channel, chain, recorder);
+  program.join();
+  ::_putenv_s("ANGULON_RUN", "");
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->type, Type::kWelcome);
+  EXPECT_EQ(welcome->version, kHostProtocolVersion);
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->type, Type::kEnd);
+  EXPECT_EQ(end->status, kStatusCannotStart);
+  EXPECT_NE(outcome.message.find("speaks version " + std::to_string(kHostProtocolVersion + 7)),
+            std::string::npos)
+      << outcome.message;
 }
 
 }  // namespace
