@@ -1,7 +1,17 @@
 #include "console/backends/host/host_protocol.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "console/system/deadline.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -10,23 +20,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "console/backends/host/host.h"
 #include "console/backends/host/host_channel.h"
 #include "console/backends/host/host_serve.h"
 #include "console/screen.h"
-#include "console/system/deadline.h"
 #include "console/system/program_files.h"
+#endif
 
 namespace angulon {
 namespace {
@@ -152,6 +158,11 @@ TEST(HostProtocol, MalformedPacketsAreRefused) {
   };
   for (const Bytes& packet : cases) EXPECT_FALSE(decode(packet)) << packet.size() << " bytes";
 }
+
+// The tests below run the chain's programs as children of the test made by
+// fork; on Windows the pipe, the checks of a program and a served chain are
+// tested in tests/windows/host_pipe_test.cpp.
+#if !defined(_WIN32)
 
 class HostSockets : public ::testing::Test {
  protected:
@@ -614,6 +625,8 @@ TEST(DisplayHost, AHelloOfAnotherVersionEndsTheRun) {
             std::string::npos)
       << outcome.message;
 }
+
+#endif
 
 // A deadline of any length: the longest has no end rather than one in the
 // past.

@@ -82,6 +82,9 @@ TEST(KeyRecorder, KeysOfBeforeAPauseComeAfterItsEnd) {
 // A write that fails is kept as the record's error (the first, from which
 // on nothing more is written), for the host to say that the record is lost.
 TEST(KeyRecorder, AFailedWriteIsTheRecordsError) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no device that refuses every write as full (/dev/full)";
+#endif
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);
   KeyRecorder recorder(full);

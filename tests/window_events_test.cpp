@@ -3,9 +3,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace angulon {
@@ -102,6 +111,76 @@ TEST_F(WindowEventsTest, KeyFirstThenTheRedrawUnlessDrawnMeanwhile) {
     EXPECT_EQ(events.waitKey(milliseconds(0)), std::nullopt);
     EXPECT_EQ(window.redraws, drawn_meanwhile ? 0 : 1);
   }
+}
+
+// What the wait for a key also ends on (the display host's): a pipe to be
+// made readable, on Windows an event to be signalled.
+class Watched {
+ public:
+#if defined(_WIN32)
+  Watched() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~Watched() {
+    ::CloseHandle(event_);
+  }
+  int value() const {
+    return static_cast<int>(::HandleToLong(event_));
+  }
+  void makeReady() {
+    ::SetEvent(event_);
+  }
+
+ private:
+  HANDLE event_;
+#else
+  Watched() {
+    EXPECT_EQ(::pipe(ends_), 0);
+  }
+  ~Watched() {
+    for (const int end : ends_) ::close(end);
+  }
+  int value() const {
+    return ends_[0];
+  }
+  void makeReady() {
+    EXPECT_EQ(::write(ends_[1], "r", 1), 1);
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+#endif
+};
+
+// A wait for a key ends without one once what is watched is ready, also
+// when it becomes ready during the wait, from another thread; a key that
+// has come is given first. (Should the wake never come, a key pushed after
+// a few seconds ends the wait, and the test fails rather than hangs.)
+TEST_F(WindowEventsTest, TheWaitEndsOnceWhatIsWatchedIsReady) {
+  CountingWindow window;
+  WindowEvents events(window);
+  Watched watched;
+  events.wakeOnReadable(watched.value());
+  EXPECT_EQ(events.waitKey(milliseconds(30)), std::nullopt) << "the time ran out";
+
+  std::mutex lock;
+  std::condition_variable over;
+  bool woke = false;
+  std::thread later([&] {
+    std::this_thread::sleep_for(milliseconds(100));
+    watched.makeReady();
+    std::unique_lock hold(lock);
+    if (!over.wait_for(hold, std::chrono::seconds(5), [&] { return woke; })) pushText("w");
+  });
+  const std::optional<Key> key = events.waitKey(std::nullopt);
+  {
+    const std::lock_guard hold(lock);
+    woke = true;
+  }
+  over.notify_one();
+  later.join();
+  EXPECT_EQ(key, std::nullopt) << "the wait was not woken";
+
+  pushText("5");
+  EXPECT_EQ(events.waitKey(std::nullopt), (Key{Key::Kind::kCharacter, '5'}));
 }
 
 }  // namespace

@@ -6,23 +6,34 @@
 #include <string>
 
 #include "console/backends/headless/headless.h"
-#include "console/backends/window/window.h"
-#if !defined(_WIN32)
 #include "console/backends/host/host.h"
 #include "console/backends/host/host_protocol.h"
 #include "console/backends/host/host_record.h"
+#include "console/backends/window/window.h"
+#include "console/system/posix.h"
+#if !defined(_WIN32)
 #include "console/backends/terminal/terminal.h"
 #endif
 
 namespace angulon {
 
+namespace {
+
+// Headless has no host; nothing of one passes on.
+std::unique_ptr<Display> headlessDisplay() {
+  unsetEnvironment(kHostVariable);
+  declineRecord("the headless display records nothing (its key script is the record)");
+  return HeadlessPlatform::fromStandardInput();
+}
+
+}  // namespace
+
 #if defined(_WIN32)
-// On Windows each program opens its display itself: headless, or a window
-// of its own (the display host and the terminal are POSIX's).
+// On Windows the window is the display host's (the terminal is POSIX's).
 std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder) {
   const char* setting = std::getenv("ANGULON_DISPLAY");
   const std::string display = setting ? setting : "";
-  if (display == "headless") return HeadlessPlatform::fromStandardInput();
+  if (display == "headless") return headlessDisplay();
   if (display == "terminal") {
     throw PlatformExit{kStatusCannotStart,
                        "angulon: the terminal display is not available on Windows; set "
@@ -33,19 +44,15 @@ std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_fold
         kStatusCannotStart,
         "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" + display + "\""};
   }
-  return createWindowPlatform(program_folder);
+  if (auto handed = handedOverDisplay()) return handed;
+  return hostDisplay([&program_folder] { return createWindowPlatform(program_folder); });
 }
 #else
 
 std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder) {
   const char* setting = std::getenv("ANGULON_DISPLAY");
   const std::string display = setting ? setting : "";
-  if (display == "headless") {
-    // Headless has no host; nothing of one passes on.
-    ::unsetenv(kHostVariable);
-    declineRecord("the headless display records nothing (its key script is the record)");
-    return HeadlessPlatform::fromStandardInput();
-  }
+  if (display == "headless") return headlessDisplay();
   if (!display.empty() && display != "window" && display != "terminal") {
     throw PlatformExit{
         kStatusCannotStart,

@@ -4,8 +4,10 @@
 // mapping, a C stream. Each gives its resource back when it goes, and moves
 // but does not copy.
 
+#if !defined(_WIN32)
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstddef>
 #include <cstdio>
@@ -14,6 +16,7 @@
 
 namespace angulon {
 
+#if !defined(_WIN32)
 // A file descriptor, closed when its owner goes; -1 for none.
 class UniqueFd {
  public:
@@ -74,6 +77,7 @@ class Mapping {
   void* at_ = nullptr;
   std::size_t size_ = 0;
 };
+#endif
 
 // A C stream, closed when its owner goes (without a word on a failed close:
 // whoever must know closes it with closeFile).

@@ -5,6 +5,7 @@
 // found, and the search for one of them by name.
 
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -54,6 +55,38 @@ const ProgramStarter& diskProgramStarter();
 // Standard input, output and error as bytes, as on POSIX systems: no CR
 // added before LF, none taken away, no end at Ctrl-Z.
 void useBinaryStandardStreams();
+
+// The programs of a run as its first process sees them on Windows, which
+// has no exec: the first process is the parent of the run and starts the
+// first program; each program that hands over starts the next one and gives
+// its process to the parent (ANGULON_RUN) before it ends.
+class ProgramRun {
+ public:
+  // Makes this process the parent of the run and starts `file` as its first
+  // program, with every inheritable handle; null (errno set) when it cannot.
+  static std::unique_ptr<ProgramRun> start(const std::filesystem::path& file);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  // Waits for the program that runs and for every one handed over to after
+  // it: the last one's exit status. Once only.
+  int wait();
+  // Ends the program that runs and each one it has handed over to (wait()
+  // then gives their status); callable from another thread than wait()'s.
+  void terminate();
+
+  // What the run's parent holds of the run (made by the program starter).
+  struct State;
+  explicit ProgramRun(std::unique_ptr<State> state);
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The process id of the run's parent named in ANGULON_RUN, when this
+// program is one of a run's and not its first; 0 otherwise.
+unsigned long runParentProcessId();
 #endif
 
 }  // namespace angulon

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -85,6 +87,7 @@ class Handle {
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, nullptr); }
   void reset(HANDLE handle) {
     if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
     handle_ = handle;
@@ -156,8 +159,13 @@ bool becomeRunParent(Handle& from_programs) {
 }
 
 // Ends this process at once, its output written, as exec would replace it:
-// nothing of it runs any more (no exit handlers, no DLL's farewell, which
-// could wait for the threads that the end has stopped).
+// nothing of it runs any more. A plain exit ends a program of the display
+// host's chain as well (it has not loaded the window module), and did end
+// a window of its own in a run under wine, but it would run the exit
+// handlers and every DLL's farewell after the system has stopped the
+// process's other threads (SDL's, the bell's sound); a farewell that waits
+// for a lock one of them held waits for ever, as a program that handed
+// over once stayed. Exec runs none of that, and neither does this.
 [[noreturn]] void endNow(int status) {
   std::fflush(nullptr);
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
@@ -173,33 +181,42 @@ BOOL CALLBACK hideOwnWindow(HWND window, LPARAM) {
   return TRUE;
 }
 
-// Waits for `program` and for every program it and its followers hand over
-// to, then ends this process with the last one's status. Its own window, if
-// any, is put away first: the next program shows its own.
-[[noreturn]] void waitForTheRun(HANDLE program, HANDLE from_programs) {
-  ::EnumWindows(hideOwnWindow, 0);
-  for (;;) {
-    ::WaitForSingleObject(program, INFINITE);
-    DWORD status = kStatusError;
-    ::GetExitCodeProcess(program, &status);
-    ::CloseHandle(program);
-    // A program that handed over wrote its follower's handle before it ended.
-    std::uint64_t next = 0;
-    DWORD waiting = 0, got = 0;
-    if (from_programs != nullptr &&
-        ::PeekNamedPipe(from_programs, nullptr, 0, nullptr, &waiting, nullptr) &&
-        waiting >= sizeof next && ::ReadFile(from_programs, &next, sizeof next, &got, nullptr) &&
-        got == sizeof next) {
-      program = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(next));
-      continue;
-    }
-    endNow(static_cast<int>(status));
-  }
-}
-
 // The command line of a program started by its file name alone.
 std::wstring commandLineOf(const fs::path& file) {
   return L"\"" + file.wstring() + L"\"";
+}
+
+// Starts the program file with this process's standard streams and every
+// inheritable handle: its process, or null (errno set).
+HANDLE startProcess(const fs::path& file) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  for (HANDLE standard : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (standard != nullptr && standard != INVALID_HANDLE_VALUE) {
+      ::SetHandleInformation(standard, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
+  std::wstring command = commandLineOf(file);
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(file.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &started)) {
+    errno = errnoOf(::GetLastError());
+    return nullptr;
+  }
+  ::CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+// Waits for the run's programs, then ends this process with the last one's
+// status. Its own window, if any, is put away first: the next program shows
+// its own.
+[[noreturn]] void waitForTheRun(ProgramRun& run) {
+  ::EnumWindows(hideOwnWindow, 0);
+  endNow(run.wait());
 }
 
 class WindowsProgramStarter final : public ProgramStarter {
@@ -212,50 +229,103 @@ class WindowsProgramStarter final : public ProgramStarter {
   void startProgram(const fs::path& file, const HandOver& /*hand_over*/) const override {
     std::fflush(nullptr);
     const std::optional<RunParent> parent = runParent();
-    Handle from_programs;
-    if (!parent && !becomeRunParent(from_programs)) {
-      errno = errnoOf(::GetLastError());
+    if (!parent) {
+      if (const std::unique_ptr<ProgramRun> run = ProgramRun::start(file)) waitForTheRun(*run);
       return;
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-    for (HANDLE standard : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-      if (standard != nullptr && standard != INVALID_HANDLE_VALUE) {
-        ::SetHandleInformation(standard, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    HANDLE started = startProcess(file);
+    if (started == nullptr) return;
+    // The first program waits for the new one; this one's part is done.
+    HANDLE in_parent = nullptr;
+    DWORD written = 0;
+    if (::DuplicateHandle(::GetCurrentProcess(), started, parent->process, &in_parent,
+                          SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE,
+                          FALSE, 0)) {
+      const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(in_parent));
+      if (::WriteFile(parent->pipe, &value, sizeof value, &written, nullptr) &&
+          written == sizeof value) {
+        ::CloseHandle(started);
+        endNow(kStatusOk);
       }
     }
-    std::wstring command = commandLineOf(file);
-    PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(file.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                          &startup, &started)) {
-      errno = errnoOf(::GetLastError());
-      return;
-    }
-    ::CloseHandle(started.hThread);
-    if (parent) {
-      // The first program waits for the new one; this one's part is done.
-      HANDLE in_parent = nullptr;
-      DWORD written = 0;
-      if (::DuplicateHandle(::GetCurrentProcess(), started.hProcess, parent->process, &in_parent,
-                            SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0)) {
-        const auto value = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(in_parent));
-        if (::WriteFile(parent->pipe, &value, sizeof value, &written, nullptr) &&
-            written == sizeof value) {
-          ::CloseHandle(started.hProcess);
-          endNow(kStatusOk);
-        }
-      }
-      // The first program cannot be told: this one waits in its place.
-    }
-    waitForTheRun(started.hProcess, from_programs.get());
+    // The first program cannot be told: this one waits in its place.
+    ProgramRun run(std::make_unique<ProgramRun::State>(started, nullptr));
+    waitForTheRun(run);
   }
 };
 
 }  // namespace
+
+struct ProgramRun::State {
+  State(HANDLE first, HANDLE programs) : program(first), from_programs(programs) {}
+  std::mutex lock;
+  Handle program;        // the program that runs (null once the run is over)
+  Handle from_programs;  // the pipe the programs give their followers through
+  bool terminating = false;
+};
+
+ProgramRun::ProgramRun(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+ProgramRun::~ProgramRun() = default;
+
+std::unique_ptr<ProgramRun> ProgramRun::start(const fs::path& file) {
+  Handle from_programs;
+  if (!becomeRunParent(from_programs)) {
+    errno = errnoOf(::GetLastError());
+    return nullptr;
+  }
+  HANDLE first = startProcess(file);
+  if (first == nullptr) {
+    // No run: nothing this process starts later is to take it for one.
+    const int error = errno;
+    ::_putenv_s(kRunVariable, "");
+    errno = error;
+    return nullptr;
+  }
+  return std::make_unique<ProgramRun>(std::make_unique<State>(first, from_programs.release()));
+}
+
+int ProgramRun::wait() {
+  State& run = *state_;
+  for (;;) {
+    HANDLE program = nullptr;
+    {
+      const std::lock_guard hold(run.lock);
+      program = run.program.get();
+    }
+    if (program == nullptr) return kStatusError;
+    ::WaitForSingleObject(program, INFINITE);
+    DWORD status = kStatusError;
+    ::GetExitCodeProcess(program, &status);
+    // A program that handed over wrote its follower's handle before it ended.
+    std::uint64_t next = 0;
+    DWORD waiting = 0, got = 0;
+    const bool followed =
+        run.from_programs.get() != nullptr &&
+        ::PeekNamedPipe(run.from_programs.get(), nullptr, 0, nullptr, &waiting, nullptr) &&
+        waiting >= sizeof next &&
+        ::ReadFile(run.from_programs.get(), &next, sizeof next, &got, nullptr) &&
+        got == sizeof next;
+    const std::lock_guard hold(run.lock);
+    if (!followed) {
+      run.program.reset(nullptr);
+      return static_cast<int>(status);
+    }
+    run.program.reset(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(next)));
+    if (run.terminating) ::TerminateProcess(run.program.get(), kStatusError);
+  }
+}
+
+void ProgramRun::terminate() {
+  const std::lock_guard hold(state_->lock);
+  state_->terminating = true;
+  if (state_->program.get() != nullptr) ::TerminateProcess(state_->program.get(), kStatusError);
+}
+
+unsigned long runParentProcessId() {
+  const std::optional<RunParent> parent = runParent();
+  return parent ? ::GetProcessId(parent->process) : 0;
+}
 
 // Each part is looked up by its name; Windows' file systems match names
 // without regard to letter case themselves, so a name that differs in case

@@ -1,5 +1,6 @@
 #include "console/backends/host/host_channel.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +75,15 @@ HostReceipt receiveHostMessage(int socket, HostWait wait) {
   }
   if (receipt.kind != HostReceipt::Kind::kMessage) receipt.passed_fd.reset();
   return receipt;
+}
+
+HostReceipt receiveHostMessageWithin(int socket, std::chrono::milliseconds timeout) {
+  pollfd readable{socket, POLLIN, 0};
+  int ready;
+  while ((ready = ::poll(&readable, 1, static_cast<int>(timeout.count()))) < 0 && errno == EINTR) {
+  }
+  if (ready <= 0) return {HostReceipt::Kind::kNothing, {}, {}};
+  return receiveHostMessage(socket, HostWait::kNo);
 }
 
 }  // namespace angulon

@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "console/system/posix.h"
+
 namespace angulon {
 
 void declineRecord(const char* why) {
   const char* path = std::getenv(kRecordVariable);
   if (!path) return;
   if (*path) std::fprintf(stderr, "angulon: the run is not recorded in %s: %s\n", path, why);
-  ::unsetenv(kRecordVariable);
+  unsetEnvironment(kRecordVariable);
 }
 
 void KeyRecorder::waited(Key key) {

@@ -1,105 +1,21 @@
 #include "console/backends/host/host_serve.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/epoll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <exception>
 #include <string>
 
 #include "console/backends/host/host_channel.h"
+#include "console/backends/host/host_system.h"
 #include "console/program.h"
 #include "console/system/deadline.h"
-#include "console/system/posix.h"
 
 namespace angulon {
 namespace {
 
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
-
-// The writing end of the pipe SIGCHLD's handler notes a change of the
-// chain in (-1: none).
-volatile sig_atomic_t g_chain_notes = -1;
-
-// Async-signal-safe.
-void onChainChange(int) {
-  const int saved_errno = errno;
-  const char note = 'c';
-  if (g_chain_notes >= 0) {
-    [[maybe_unused]] const ssize_t n = ::write(g_chain_notes, &note, 1);
-  }
-  errno = saved_errno;
-}
-
-// What the host waits on besides the display: the socket, and the notes of
-// a change of the chain (it stopped, say), as one descriptor the display's
-// key wait also ends on.
-class HostWake {
- public:
-  explicit HostWake(int socket) : socket_(socket) {
-    int ends[2];
-    if (!openWakePipe(ends)) return;
-    notes_.reset(ends[0]);
-    notes_writer_.reset(ends[1]);
-    epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
-    epoll_event readable{};
-    readable.events = EPOLLIN;
-    for (int fd : {socket, notes_.get()}) {
-      readable.data.fd = fd;
-      if (epoll_ && ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &readable) != 0) epoll_.reset();
-    }
-    if (!epoll_) return;
-    g_chain_notes = notes_writer_.get();
-    struct sigaction action {};
-    action.sa_handler = onChainChange;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGCHLD, &action, &previous_);
-    watching_ = true;
-  }
-  ~HostWake() {
-    if (watching_) ::sigaction(SIGCHLD, &previous_, nullptr);
-    g_chain_notes = -1;
-  }
-  HostWake(const HostWake&) = delete;
-  HostWake& operator=(const HostWake&) = delete;
-
-  // Readable when the socket is, or a change of the chain was noted.
-  int fd() const { return epoll_ ? epoll_.get() : socket_; }
-  // Waits until fd() is readable.
-  void wait() const {
-    pollfd readable{fd(), POLLIN, 0};
-    while (::poll(&readable, 1, -1) < 0 && errno == EINTR) {
-    }
-  }
-  // Takes the notes of changes of the chain: whether there were any. (Also
-  // true when the chain cannot be watched, so that it is looked at.)
-  bool takeNotes() const {
-    if (!watching_) return true;
-    char bytes[64];
-    bool noted = false;
-    while (::read(notes_.get(), bytes, sizeof bytes) > 0) noted = true;
-    return noted;
-  }
-
- private:
-  const int socket_;
-  UniqueFd notes_;
-  UniqueFd notes_writer_;
-  UniqueFd epoll_;
-  struct sigaction previous_ {};
-  bool watching_ = false;
-};
 
 // Whether the program that sent `request` waits for the answer before it
 // sends anything else: a present on its own is answered while it goes on.
@@ -216,7 +132,7 @@ void DisplayHost::run() {
 
 bool DisplayHost::serveArrived() {
   while (look_at_socket_) {
-    const HostReceipt receipt = receiveHostMessage(socket_, HostWait::kNo);
+    const HostReceipt receipt = wake_.receive();
     switch (receipt.kind) {
       case HostReceipt::Kind::kNothing:
         look_at_socket_ = false;
@@ -422,62 +338,7 @@ void DisplayHost::end(const PlatformExit& exit) {
   endAnswer();
 }
 
-// A child's status as this process's: 128 + the signal when it was killed
-// by one.
-int exitStatus(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return kStatusError;
-}
-
 }  // namespace
-
-std::optional<HostChannel> openHostChannel() {
-  int pair[2];
-  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return std::nullopt;
-  HostChannel channel{UniqueFd(pair[0]), UniqueFd(pair[1]), {}, {}};
-  channel.raster_fd.reset(::memfd_create("angulon-raster", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (!channel.raster_fd || ::ftruncate(channel.raster_fd.get(), sizeof(Raster)) != 0 ||
-      ::fcntl(channel.raster_fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) !=
-          0) {
-    return std::nullopt;
-  }
-  channel.raster = Mapping::shared(channel.raster_fd.get(), sizeof(Raster), PROT_READ);
-  if (!channel.raster) return std::nullopt;
-  return channel;
-}
-
-ChainProcess::~ChainProcess() {
-  if (status_) return;
-  ::kill(pid_, SIGKILL);
-  wait();
-}
-
-void ChainProcess::followStop() {
-  if (status_) return;
-  int status = 0;
-  pid_t seen;
-  while ((seen = ::waitpid(pid_, &status, WNOHANG | WUNTRACED)) < 0 && errno == EINTR) {
-  }
-  if (seen != pid_) return;
-  if (!WIFSTOPPED(status)) {
-    status_ = exitStatus(status);
-    return;
-  }
-  // Stopped here until continued (unless stops are ignored, or no shell
-  // looks after this process group, when the system discards the stop).
-  ::raise(SIGTSTP);
-  ::kill(pid_, SIGCONT);
-}
-
-int ChainProcess::wait() {
-  if (status_) return *status_;
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0) {
-    if (errno != EINTR) return *(status_ = kStatusError);
-  }
-  return *(status_ = exitStatus(status));
-}
 
 HostOutcome serveChain(Display& display, HostChannel& channel, ChainProcess& chain,
                        KeyRecorder& recorder) {

@@ -1,29 +1,18 @@
 // The program's side of the display host (host.h): a platform whose display
 // is the host's, reached over the inherited socket.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "console/backends/host/host.h"
 #include "console/backends/host/host_channel.h"
+#include "console/backends/host/host_system.h"
 #include "console/program.h"
 #include "console/screen.h"
 #include "console/system/deadline.h"
-#include "console/system/owners.h"
 #include "console/system/posix.h"
 
 namespace angulon {
@@ -86,6 +75,8 @@ class HostedPlatform final : public Display {
   void settlePresent();
   // The next message from the host, waiting for it; raises as request does.
   HostMessage receive();
+  // The message received, if any; raises as request does.
+  std::optional<HostMessage> take(const HostReceipt& receipt);
   static std::optional<Key> keyAnswer(const HostMessage& answer) {
     if (answer.type == HostMessageType::kKey) return answer.key;
     return std::nullopt;
@@ -107,21 +98,26 @@ class HostedPlatform final : public Display {
 
 HostMessage HostedPlatform::receive() {
   for (;;) {
-    const HostReceipt receipt = receiveHostMessage(socket_, HostWait::kUntilOne);
-    if (receipt.kind == HostReceipt::Kind::kClosed) {
-      throw PlatformExit{kStatusHostGone, "angulon: the display has gone away"};
+    if (const auto message = take(receiveHostMessage(socket_, HostWait::kUntilOne))) {
+      return *message;
     }
-    if (receipt.kind != HostReceipt::Kind::kMessage) continue;
-    if (receipt.message.type == HostMessageType::kEnd) {
-      ended_ = receipt.message.status;
-      endNow();
-    }
-    // The host answers in order: the first kDone after a present is its.
-    if (present_pending_ && receipt.message.type == HostMessageType::kDone) {
-      present_pending_ = false;
-    }
-    return receipt.message;
   }
+}
+
+std::optional<HostMessage> HostedPlatform::take(const HostReceipt& receipt) {
+  if (receipt.kind == HostReceipt::Kind::kClosed) {
+    throw PlatformExit{kStatusHostGone, "angulon: the display has gone away"};
+  }
+  if (receipt.kind != HostReceipt::Kind::kMessage) return std::nullopt;
+  if (receipt.message.type == HostMessageType::kEnd) {
+    ended_ = receipt.message.status;
+    endNow();
+  }
+  // The host answers in order: the first kDone after a present is its.
+  if (present_pending_ && receipt.message.type == HostMessageType::kDone) {
+    present_pending_ = false;
+  }
+  return receipt.message;
 }
 
 void HostedPlatform::flushPresent() {
@@ -196,8 +192,7 @@ void HostedPlatform::sleepFor(milliseconds duration) {
   for (;;) {
     const int wait_ms = waitTimeoutMs(deadline);
     if (wait_ms == 0) return;
-    pollfd socket{socket_, POLLIN, 0};
-    if (::poll(&socket, 1, wait_ms) > 0) receive();
+    take(receiveHostMessageWithin(socket_, milliseconds(wait_ms)));
   }
 }
 
@@ -220,68 +215,27 @@ void HostedPlatform::handOverFailed() {
   }
 }
 
-// The descriptor named by the variable, if it is one of a Unix packet
-// socket whose other end is this process's parent, of the same user.
-std::optional<int> hostSocket(std::string_view text) {
-  int fd = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), fd);
-  if (error != std::errc() || end != text.data() + text.size() || fd < 3) return std::nullopt;
-  struct stat status;
-  if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
-  int value = 0;
-  socklen_t size = sizeof value;
-  if (::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &value, &size) != 0 || value != AF_UNIX) {
-    return std::nullopt;
-  }
-  size = sizeof value;
-  if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &size) != 0 || value != SOCK_SEQPACKET) {
-    return std::nullopt;
-  }
-  ucred peer{};
-  size = sizeof peer;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid() ||
-      peer.pid != ::getppid()) {
-    return std::nullopt;
-  }
-  return fd;
-}
-
-// The raster a welcome handed over, mapped to be written: a memfd of a
-// Raster's size at least, sealed against shrinking and growing so that the
-// host's view of it cannot be cut short. Empty when it is not so.
-Mapping sharedRaster(int fd) {
-  struct stat status;
-  if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size < static_cast<off_t>(sizeof(Raster))) {
-    return {};
-  }
-  const int seals = ::fcntl(fd, F_GET_SEALS);
-  constexpr int kSizeSeals = F_SEAL_SHRINK | F_SEAL_GROW;
-  if (seals < 0 || (seals & kSizeSeals) != kSizeSeals) return {};
-  return Mapping::shared(fd, sizeof(Raster), PROT_READ | PROT_WRITE);
-}
-
 }  // namespace
 
 std::unique_ptr<Display> handedOverDisplay() {
   const char* setting = std::getenv(kHostVariable);
   if (!setting) return nullptr;
   const auto refuse = [] {
-    ::unsetenv(kHostVariable);
+    unsetEnvironment(kHostVariable);
     return nullptr;
   };
-  const std::optional<int> socket = hostSocket(setting);
-  if (!socket) return refuse();
-  ::fcntl(*socket, F_SETFD, FD_CLOEXEC);
-  if (!sendHostMessage(*socket, {.type = HostMessageType::kHello})) return refuse();
+  const std::optional<HostLink> link = hostLink(setting);
+  if (!link) return refuse();
+  const int socket = link->socket;
+  if (!sendHostMessage(socket, {.type = HostMessageType::kHello})) return refuse();
   // The display may have ended while this program was starting: the end
   // comes before the welcome and stands for the whole program.
   std::optional<int> ended;
   const Clock::time_point give_up = deadlineAfter(Clock::now(), milliseconds(kWelcomeTimeoutMs));
   for (;;) {
     const int wait_ms = waitTimeoutMs(give_up);
-    pollfd wait{*socket, POLLIN, 0};
-    if (wait_ms == 0 || ::poll(&wait, 1, wait_ms) <= 0) return refuse();
-    HostReceipt receipt = receiveHostMessage(*socket, HostWait::kNo);
+    if (wait_ms == 0) return refuse();
+    HostReceipt receipt = receiveHostMessageWithin(socket, milliseconds(wait_ms));
     if (receipt.kind == HostReceipt::Kind::kNothing) continue;
     if (receipt.kind != HostReceipt::Kind::kMessage) return refuse();
     if (receipt.message.type == HostMessageType::kEnd) {
@@ -297,12 +251,9 @@ std::unique_ptr<Display> handedOverDisplay() {
                              " of the display's protocol, not " +
                              std::to_string(kHostProtocolVersion) + ")"};
     }
-    Mapping shared = sharedRaster(receipt.passed_fd.get());
-    if (!shared) {
-      throw PlatformExit{kStatusCannotStart,
-                         "angulon: the display's host handed over no sealed raster"};
-    }
-    return std::make_unique<HostedPlatform>(*socket, std::move(shared), ended);
+    Mapping shared = sharedRaster(*link, receipt);
+    if (!shared) throw PlatformExit{kStatusCannotStart, kRasterRefused};
+    return std::make_unique<HostedPlatform>(socket, std::move(shared), ended);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,17 +15,60 @@
 namespace angulon {
 
 #if defined(_WIN32)
-// Windows has no display host: there is never a descriptor to watch.
-WindowWake::~WindowWake() = default;
-void WindowWake::stop() {}
-bool WindowWake::watch(int) {
-  return false;
+// On Windows the int is the value of a waitable handle (the display host's
+// event, signalled while a message of the chain waits): the thread waits for
+// it or for the end, once for each time it is armed.
+WindowWake::~WindowWake() {
+  stop();
 }
-void WindowWake::arm() {}
-bool WindowWake::taken(unsigned) {
-  return false;
+
+void WindowWake::stop() {
+  if (stop_ != nullptr) ::SetEvent(stop_);
+  if (thread_.joinable()) thread_.join();
+  for (HANDLE* event : {&arm_, &stop_}) {
+    if (*event != nullptr) ::CloseHandle(*event);
+    *event = nullptr;
+  }
+  armed_ = false;
 }
-void WindowWake::watchLoop(int) {}
+
+bool WindowWake::watch(int fd) {
+  if (thread_.joinable()) return false;
+  const Uint32 type = SDL_RegisterEvents(1);
+  if (type == static_cast<Uint32>(-1)) return false;
+  arm_ = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (arm_ == nullptr || stop_ == nullptr) {
+    stop();
+    return false;
+  }
+  event_type_ = type;
+  thread_ = std::thread([this, fd] { watchLoop(fd); });
+  return true;
+}
+
+void WindowWake::arm() {
+  if (armed_ || arm_ == nullptr) return;
+  if (::SetEvent(arm_)) armed_ = true;
+}
+
+bool WindowWake::taken(unsigned event_type) {
+  if (event_type_ == 0 || event_type != event_type_) return false;
+  armed_ = false;
+  return true;
+}
+
+void WindowWake::watchLoop(int fd) {
+  const HANDLE armed[] = {arm_, stop_};
+  const HANDLE ready[] = {::LongToHandle(fd), stop_};
+  for (;;) {
+    if (::WaitForMultipleObjects(2, armed, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+    if (::WaitForMultipleObjects(2, ready, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+    SDL_Event event{};
+    event.type = event_type_;
+    SDL_PushEvent(&event);
+  }
+}
 #else
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // Wakes the window's event wait when a descriptor becomes readable (the
-// display host's socket): a thread of its own waits for the descriptor and
-// posts an SDL event, once for each time it is armed, so that neither side
-// ever polls.
+// display host's socket; on Windows, when a handle is signalled): a thread of its own waits for the
+// descriptor and posts an SDL event, once for each time it is armed, so that neither side ever
+// polls.
 
 #include <thread>
 
@@ -30,7 +30,12 @@ class WindowWake {
   void watchLoop(int fd);
 
   unsigned event_type_ = 0;
+#if defined(_WIN32)
+  void* arm_ = nullptr;   // an event: armed once
+  void* stop_ = nullptr;  // an event: the end
+#else
   int control_[2] = {-1, -1};
+#endif
   bool armed_ = false;
   std::thread thread_;
 };
