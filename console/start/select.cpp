@@ -6,28 +6,24 @@
 #include <string>
 
 #include "console/backends/headless/headless.h"
+#include "console/backends/terminal/terminal.h"
 #include "console/backends/window/window.h"
 #if !defined(_WIN32)
 #include "console/backends/host/host.h"
 #include "console/backends/host/host_protocol.h"
 #include "console/backends/host/host_record.h"
-#include "console/backends/terminal/terminal.h"
 #endif
 
 namespace angulon {
 
 #if defined(_WIN32)
-// On Windows each program opens its display itself: headless, or a window
-// of its own (the display host and the terminal are POSIX's).
+// On Windows each program opens its display itself: headless, the console,
+// or a window of its own (the display host is POSIX's).
 std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder) {
   const char* setting = std::getenv("ANGULON_DISPLAY");
   const std::string display = setting ? setting : "";
   if (display == "headless") return HeadlessPlatform::fromStandardInput();
-  if (display == "terminal") {
-    throw PlatformExit{kStatusCannotStart,
-                       "angulon: the terminal display is not available on Windows; set "
-                       "ANGULON_DISPLAY=window or ANGULON_DISPLAY=headless"};
-  }
+  if (display == "terminal") return createTerminalPlatform();
   if (!display.empty() && display != "window") {
     throw PlatformExit{
         kStatusCannotStart,
