@@ -22,18 +22,6 @@ namespace {
 using std::chrono::milliseconds;
 using Clock = SteadyClock;
 
-// Keeps the terminal as it is while in scope (TerminalDevice::hold).
-class Held {
- public:
-  explicit Held(TerminalDevice& device) : device_(device) { device_.hold(); }
-  ~Held() { device_.release(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  TerminalDevice& device_;
-};
-
 class TerminalPlatform final : public Display {
  public:
   explicit TerminalPlatform(std::unique_ptr<TerminalDevice> device);
@@ -133,7 +121,7 @@ void TerminalPlatform::takeSignalled() {
 }
 
 void TerminalPlatform::show() {
-  const Held held(*device_);
+  const TerminalHold held(*device_);
   if (!device_->taken()) return;
   if (tooSmall()) {
     // Two short lines, so that a narrow terminal does not break the numbers;
@@ -243,7 +231,7 @@ void TerminalPlatform::discardPendingKeys() {
 }
 
 void TerminalPlatform::restoreTextScreen() {
-  const Held held(*device_);
+  const TerminalHold held(*device_);
   device_->restore();
 }
 

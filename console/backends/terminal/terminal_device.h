@@ -84,6 +84,18 @@ class TerminalDevice {
   virtual void wakeOnReadable(int handle) = 0;
 };
 
+// Keeps the device's terminal as it is while in scope (TerminalDevice::hold).
+class TerminalHold {
+ public:
+  explicit TerminalHold(TerminalDevice& device) : device_(device) { device_.hold(); }
+  ~TerminalHold() { device_.release(); }
+  TerminalHold(const TerminalHold&) = delete;
+  TerminalHold& operator=(const TerminalHold&) = delete;
+
+ private:
+  TerminalDevice& device_;
+};
+
 // The terminal of the system the program runs on: the one on standard input
 // and output. Throws PlatformExit when there is none or it cannot be used.
 std::unique_ptr<TerminalDevice> openSystemTerminal();

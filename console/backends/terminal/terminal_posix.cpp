@@ -292,7 +292,7 @@ PosixTerminal::PosixTerminal() {
   const sigset_t all = terminalSignalSet();
   sigset_t all_but_continue = all;
   sigdelset(&all_but_continue, SIGCONT);
-  hold();
+  const TerminalHold held(*this);
   for (int s : kEndSignals) install(s, onEndSignal, all);
   for (int s : kFaultSignals) {
     ::sigaction(s, nullptr, &g_before_fault[s]);
@@ -311,15 +311,15 @@ PosixTerminal::PosixTerminal() {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
   g_changed = 1;
   write(kTerminalEnter);
-  release();
 }
 
 PosixTerminal::~PosixTerminal() {
-  hold();
-  restoreTerminal();
-  g_stopped = 0;
-  for (const Previous& p : previous_) ::sigaction(p.signal_number, &p.action, nullptr);
-  release();
+  {
+    const TerminalHold held(*this);
+    restoreTerminal();
+    g_stopped = 0;
+    for (const Previous& p : previous_) ::sigaction(p.signal_number, &p.action, nullptr);
+  }
   ::close(g_wake_pipe[0]);
   ::close(g_wake_pipe[1]);
   g_wake_pipe[0] = g_wake_pipe[1] = -1;
