@@ -6,19 +6,23 @@
 # right-triangle case and its result, then to the same case's line input,
 # where Ctrl-C gives the break report; a key then ends the run with status
 # 130, and the console's modes and code pages must be those from before.
+# Then console_fault.exe takes the console and ends by abort(), by an
+# exception nobody catches and by a write through a null pointer: the
+# console must be given back at each.
 #
 # Wine's console (wine 8) takes the virtual-terminal sequences but counts
 # their characters as columns, so that it breaks the rows of a picture at
 # the wrong places: the screens are checked by texts that stand whole
 # somewhere in the pane, not by their places. It sends Ctrl-C as a control
 # event, not as a key record.
-#   console.sh WINDOWS_BIN_DIR CONSOLE_RUN_EXE
+#   console.sh WINDOWS_BIN_DIR CONSOLE_RUN_EXE CONSOLE_FAULT_EXE
 # Exit status: 0 passed, 1 failed, 77 skipped (no tmux). ANGULON_TEST_KEEP=1
 # keeps the captured screens.
 set -uo pipefail
 export LC_ALL=C.UTF-8
 bin=$(realpath "$1")
 console_run=$(realpath "$2")
+console_fault=$(realpath "$3")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 name="windows console test"
 if ! command -v tmux >/dev/null; then
@@ -83,6 +87,11 @@ printf 'set -g status off\n' >"$work/tmux.conf"
   printf 'ANGULON_DISPLAY=terminal %q %q %q %q\n' "$here/wine_run.sh" "$(windows_path "$console_run")" \
     "$(windows_path "$work/notes.txt")" "$(windows_path "$bin/angulon.exe")"
   echo 'touch ended'
+  for fault in abort throw crash; do
+    printf '%q %q %q %q %q\n' "$here/wine_run.sh" "$(windows_path "$console_run")" \
+      "$(windows_path "$work/$fault.txt")" "$(windows_path "$console_fault")" "$fault"
+  done
+  echo 'touch faults-ended'
   echo 'exec sleep 600'
 } >"$work/run.sh"
 chmod +x "$work/run.sh"
@@ -118,4 +127,16 @@ mapfile -t notes <"$work/notes.txt"
 [[ ${notes[0]#before} == "${notes[2]#after}" ]] ||
   fail "the console was not given back: ${notes[0]}; ${notes[2]}"
 echo "$name: status 130, the console given back (${notes[2]})"
+
+deadline=$(($(now_ms) + 60000))
+while [[ ! -e $work/faults-ended ]] && (($(now_ms) < deadline)); do sleep 0.1; done
+[[ -e $work/faults-ended ]] || fail "the runs of console_fault.exe did not end"
+for fault in abort throw crash; do
+  mapfile -t notes <"$work/$fault.txt"
+  [[ ${notes[1]:-} == status* && ${notes[1]} != "status 0" ]] ||
+    fail "$fault: console_fault.exe noted: ${notes[*]}"
+  [[ ${notes[0]#before} == "${notes[2]#after}" ]] ||
+    fail "$fault: the console was not given back: ${notes[0]}; ${notes[2]:-}"
+  echo "$name: $fault: ${notes[1]}, the console given back"
+done
 echo "$name: passed"

@@ -1,6 +1,6 @@
 // Runs a program in this console and notes, in a file, the console's modes
 // and code pages before and after it and the program's exit status:
-//   console_run.exe NOTES_FILE PROGRAM
+//   console_run.exe NOTES_FILE PROGRAM [ARGUMENT]
 // The notes are three lines: "before IN OUT CP OUTPUT_CP", "status N" and
 // "after IN OUT CP OUTPUT_CP" (modes in hexadecimal; "none" for a handle
 // that is no console). Ctrl-C and Ctrl-Break, which a console sends to every
@@ -31,8 +31,8 @@ void noteModes(std::FILE* notes, const char* when) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: console_run.exe NOTES_FILE PROGRAM\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: console_run.exe NOTES_FILE PROGRAM [ARGUMENT]\n");
     return 2;
   }
   std::FILE* notes = std::fopen(argv[1], "wb");
@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   ::SetConsoleCtrlHandler(stayOnControl, TRUE);
   noteModes(notes, "before");
   std::string command = "\"" + std::string(argv[2]) + "\"";
+  if (argc == 4) command += " " + std::string(argv[3]);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
