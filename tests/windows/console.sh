@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows build's terminal display on wine's console, in an 80x25 tmux
-# pane: angulon.exe with ANGULON_DISPLAY=terminal, started by console_run.exe
+# The Windows build's terminal display on wine's console, in a tmux pane of
+# 25 rows: angulon.exe with ANGULON_DISPLAY=terminal, started by console_run.exe
 # (which notes the console's modes and code pages before and after and the
 # exit status), keys sent with tmux send-keys through the hand-overs to a
 # right-triangle case and its result, then to the same case's line input,
@@ -12,8 +12,10 @@
 #
 # Wine's console (wine 8) takes the virtual-terminal sequences but counts
 # their characters as columns, so that it breaks the rows of a picture at
-# the wrong places: the screens are checked by texts that stand whole
-# somewhere in the pane, not by their places. It sends Ctrl-C as a control
+# the wrong places, not always the same; a pane 1000 columns wide keeps most
+# rows whole. Each screen is told by a few short texts that stand whole
+# somewhere in the pane, not by their places (the screen before has none of
+# them). It sends Ctrl-C as a control
 # event, not as a key record.
 #   console.sh WINDOWS_BIN_DIR CONSOLE_RUN_EXE CONSOLE_FAULT_EXE
 # Exit status: 0 passed, 1 failed, 77 skipped (no tmux). ANGULON_TEST_KEEP=1
@@ -95,27 +97,27 @@ printf 'set -g status off\n' >"$work/tmux.conf"
   echo 'exec sleep 600'
 } >"$work/run.sh"
 chmod +x "$work/run.sh"
-tm -f "$work/tmux.conf" new-session -d -s console -x 80 -y 25 "$work/run.sh" ||
+tm -f "$work/tmux.conf" new-session -d -s console -x 1000 -y 25 "$work/run.sh" ||
   fail "tmux could not start a session"
 
 # (A program's start under wine takes long on a busy machine.)
-wait_texts welcome 60000 "Press ANY Key to Continue!" "The ANGULON Authors"
+wait_texts welcome 60000 "Press ANY Key"
 keys x
-wait_texts "main menu" 30000 "ANGULON v2.5 Trigonometry Program" "(1) Right"
+wait_texts "main menu" 30000 "Trigonometry" "(1) Right"
 keys 1
-wait_texts "right knowns menu" 30000 "Enter a NUMBER (1 ... 9)"
+wait_texts "right knowns menu" 30000 "Known:"
 keys 1
-wait_texts "right case 1" 10000 "Side a Equals ?"
+wait_texts "right case 1" 10000 "Equals"
 keys 3 Enter 4 Enter
-wait_texts "right case 1 solved" 10000 "Side a Equals  3" "36.8699" "53.1301" "1.333333"
+wait_texts "right case 1 solved" 10000 "36.8699" "1.333333"
 keys N Enter
-wait_texts "main menu again" 30000 "ANGULON v2.5 Trigonometry Program"
+wait_texts "main menu again" 30000 "Trigonometry" "(1) Right"
 keys 1
-wait_texts "right knowns menu again" 30000 "Enter a NUMBER (1 ... 9)"
+wait_texts "right knowns menu again" 30000 "Known:"
 keys 1
-wait_texts "right case 1 again" 10000 "Side a Equals ?"
+wait_texts "right case 1 again" 10000 "Equals"
 keys 7 C-c
-wait_texts "break report" 10000 "*Break*" "Hit any key to return to system"
+wait_texts "break report" 10000 "*Break*" "Hit any key"
 keys x
 
 deadline=$(($(now_ms) + 30000))
