@@ -41,6 +41,10 @@ struct ConsoleState {
   std::vector<int> exits;
   int notified = 0;
   int flushed = 0;
+  // The handle a wait was given for the display host, and whether it is
+  // signalled.
+  int host_handle = -1;
+  bool host_signalled = false;
 };
 
 class FakeConsole final : public ConsoleApi {
@@ -85,7 +89,14 @@ class FakeConsole final : public ConsoleApi {
     ++s_.flushed;
     s_.records.clear();
   }
-  Ready wait(int, int) override { return s_.records.empty() ? Ready::kTimeout : Ready::kInput; }
+  Ready wait(int timeout_ms, int host_handle) override {
+    s_.host_handle = host_handle;
+    if (!s_.records.empty()) return Ready::kInput;
+    if (host_handle >= 0 && s_.host_signalled) return Ready::kHost;
+    // A wait without limit with nothing to end it would never return.
+    if (timeout_ms < 0) throw PlatformExit{kStatusError, "a wait that nothing ends"};
+    return Ready::kTimeout;
+  }
   void notifyControl() override { ++s_.notified; }
   void attach(WindowsConsole* console) override { s_.attached = console; }
   void exitProcess(int status) override { s_.exits.push_back(status); }
@@ -297,6 +308,22 @@ TEST(WindowsConsole, OneKeyAtATimeUnlessHosted) {
   EXPECT_TRUE(console->read(bytes, keys, true));
   EXPECT_EQ(bytes, "ab");
   EXPECT_FALSE(console->read(bytes, keys, false));
+}
+
+// Under a display host the key wait also ends when the host's handle is
+// signalled, and all the records that have come are read at once.
+TEST(WindowsConsole, TheHostsHandleEndsTheKeyWait) {
+  ConsoleState state;
+  const auto display = createTerminalPlatform(take(state));
+  display->wakeOnReadable(0x1234);
+  state.host_signalled = true;
+  EXPECT_EQ(display->waitKey(std::nullopt), std::nullopt);
+  EXPECT_EQ(state.host_handle, 0x1234);
+  state.host_signalled = false;
+  state.records = {keyDown(u'a'), keyDown(u'b')};
+  EXPECT_EQ(display->waitKey(milliseconds(0)), characterKey('a'));
+  EXPECT_TRUE(state.records.empty());
+  EXPECT_EQ(display->waitKey(milliseconds(0)), characterKey('b'));
 }
 
 // A change of the console's size moves the picture to the new middle.
