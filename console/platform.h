@@ -118,10 +118,11 @@ class Display {
 
   // For the display host, whose display also waits for the programs'
   // messages: from now on waitKey() also returns (nullopt) as soon as `fd`
-  // is readable or hung up and no key has come. On Windows `fd` is the
-  // value of a waitable handle (HandleToLong; an event of the host's), and
-  // waitKey() returns as soon as it is signalled. A display that is never a
-  // host's does without it.
+  // is readable or hung up and no key has come. On Windows `fd` is the value
+  // of a waitable handle (an event of the host's; HandleToLong and
+  // LongToHandle convert, as a kernel handle's value fits 32 bits on 64-bit
+  // Windows), and waitKey() returns as soon as it is signalled. A display
+  // that is never a host's does without it.
   virtual void wakeOnReadable(int fd) { static_cast<void>(fd); }
 };
 

@@ -9,11 +9,9 @@
 #include "console/backends/host/host.h"
 #include "console/backends/host/host_protocol.h"
 #include "console/backends/host/host_record.h"
+#include "console/backends/terminal/terminal.h"
 #include "console/backends/window/window.h"
 #include "console/system/posix.h"
-#if !defined(_WIN32)
-#include "console/backends/terminal/terminal.h"
-#endif
 
 namespace angulon {
 
@@ -27,27 +25,6 @@ std::unique_ptr<Display> headlessDisplay() {
 }
 
 }  // namespace
-
-#if defined(_WIN32)
-// On Windows the window is the display host's (the terminal is POSIX's).
-std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder) {
-  const char* setting = std::getenv("ANGULON_DISPLAY");
-  const std::string display = setting ? setting : "";
-  if (display == "headless") return headlessDisplay();
-  if (display == "terminal") {
-    throw PlatformExit{kStatusCannotStart,
-                       "angulon: the terminal display is not available on Windows; set "
-                       "ANGULON_DISPLAY=window or ANGULON_DISPLAY=headless"};
-  }
-  if (!display.empty() && display != "window") {
-    throw PlatformExit{
-        kStatusCannotStart,
-        "angulon: ANGULON_DISPLAY must be window, terminal or headless, not \"" + display + "\""};
-  }
-  if (auto handed = handedOverDisplay()) return handed;
-  return hostDisplay([&program_folder] { return createWindowPlatform(program_folder); });
-}
-#else
 
 std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_folder) {
   const char* setting = std::getenv("ANGULON_DISPLAY");
@@ -63,6 +40,10 @@ std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_fold
   const auto window = [&program_folder] { return createWindowPlatform(program_folder); };
   if (display == "window") return hostDisplay(window);
   if (display == "terminal") return hostDisplay(createTerminalPlatform);
+#if defined(_WIN32)
+  // Every Windows desktop has windows; the console is asked for by name.
+  return hostDisplay(window);
+#else
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((x11 && *x11) || (wayland && *wayland)) {
@@ -82,8 +63,7 @@ std::unique_ptr<Display> selectDisplay(const std::filesystem::path& program_fold
                      "angulon: no display and no terminal are available. Start it on a desktop "
                      "or in a terminal, or set ANGULON_DISPLAY=headless to drive it with a key "
                      "script on standard input."};
-}
-
 #endif
+}
 
 }  // namespace angulon

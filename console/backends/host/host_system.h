@@ -85,6 +85,11 @@ std::optional<HostLink> hostLink(std::string_view setting);
 // written; empty when it is not one the host's view of cannot be cut short:
 // a sealed memfd of a Raster's size at least, a mapping of that size.
 Mapping sharedRaster(const HostLink& link, const HostReceipt& welcome);
+// Leaves the keys that come as control events to the host, which gives
+// them to the chain as keys: on Windows every program of a console receives
+// Ctrl-Break (and Ctrl-C, when the console sends it so), which would end it.
+// Nothing to do on POSIX systems, whose terminal in raw mode sends no signal.
+void leaveControlKeysToHost();
 // What a program that refuses the host's raster says.
 extern const char* const kRasterRefused;
 

@@ -289,6 +289,8 @@ std::optional<HostLink> hostLink(std::string_view setting) {
 
 const char* const kRasterRefused = "angulon: the display's host handed over no sealed raster";
 
+void leaveControlKeysToHost() {}
+
 Mapping sharedRaster(const HostLink& /*link*/, const HostReceipt& welcome) {
   const int fd = welcome.passed_fd.get();
   struct stat status;

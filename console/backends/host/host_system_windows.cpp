@@ -194,6 +194,18 @@ std::optional<HostLink> hostLink(std::string_view setting) {
   return HostLink{socket, raster};
 }
 
+namespace {
+
+BOOL WINAPI leaveToHost(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+
+}  // namespace
+
+void leaveControlKeysToHost() {
+  ::SetConsoleCtrlHandler(leaveToHost, TRUE);
+}
+
 const char* const kRasterRefused =
     "angulon: the display's host handed over no raster of the screen's size";
 

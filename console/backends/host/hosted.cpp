@@ -253,6 +253,7 @@ std::unique_ptr<Display> handedOverDisplay() {
     }
     Mapping shared = sharedRaster(*link, receipt);
     if (!shared) throw PlatformExit{kStatusCannotStart, kRasterRefused};
+    leaveControlKeysToHost();
     return std::make_unique<HostedPlatform>(socket, std::move(shared), ended);
   }
 }
