@@ -117,11 +117,20 @@ wait_texts "right knowns menu again" 30000 "Known:"
 keys 1
 wait_texts "right case 1 again" 10000 "Equals"
 keys 7 C-c
-wait_texts "break report" 10000 "*Break*" "Hit any key"
-keys x
-
+# (The report's last row, "Hit any key ...", is one wine's console often
+# breaks, so the report is told by "*Break*" alone; a key in the report's
+# first quarter of a second is dropped, as the report drops every key that
+# comes before it looks for one, so the key is sent again until the run
+# ends.)
+wait_texts "break report" 10000 "*Break*"
 deadline=$(($(now_ms) + 30000))
-while [[ ! -e $work/ended ]] && (($(now_ms) < deadline)); do sleep 0.1; done
+while [[ ! -e $work/ended ]] && (($(now_ms) < deadline)); do
+  keys x
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    [[ -e $work/ended ]] && break
+    sleep 0.2
+  done
+done
 [[ -e $work/ended ]] || fail "the run did not end after the break report"
 mapfile -t notes <"$work/notes.txt"
 [[ ${notes[1]:-} == "status 130" ]] || fail "the run ended with '${notes[1]:-}', not status 130"
