@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -428,37 +429,16 @@ void plantBuiltProgram(const fs::path& file, const std::function<void(std::strin
   fs::permissions(file, fs::perms(0755));
 }
 
-#if defined(_WIN32)
-// Where the PE header of a Windows program file stands.
-std::size_t peHeader(const std::string& bytes) {
-  std::size_t at = 0;
-  for (int i = 3; i >= 0; --i) at = at << 8 | static_cast<unsigned char>(bytes[0x3C + i]);
-  return at;
-}
+// A file planted as hypsolve.agn, and whether a hand-over to it starts it.
+struct PlantedFile {
+  const char* what;
+  std::function<void(const fs::path&)> plant;
+  bool starts;
+};
 
-TEST(RunProgram, AFileThatIsNoWindowsProgramIsRefusedWhileTheScreenStands) {
-  const auto text = [](std::string content) {
-    return [content](const fs::path& f) { std::ofstream(f, std::ios::binary) << content; };
-  };
-  const auto built = [](std::function<void(std::string&)> edit) {
-    return [edit](const fs::path& f) { plantBuiltProgram(f, edit); };
-  };
-  const struct {
-    const char* what;
-    std::function<void(const fs::path&)> plant;
-    bool starts;
-  } cases[] = {
-      {"a text file", text("not a program\r\n"), false},
-      {"an empty file", text(""), false},
-      {"the two letters of the DOS header alone", text("MZ"), false},
-      {"a DOS header alone", built([](std::string& b) { b.resize(64); }), false},
-      // Its headers whole, its sections not.
-      {"a program file cut short", built([](std::string& b) { b.resize(4096); }), false},
-      {"a program file of another machine (x86)",
-       built([](std::string& b) { b[peHeader(b) + 4] = 0x4c, b[peHeader(b) + 5] = 0x01; }), false},
-      {"a DLL", built([](std::string& b) { b[peHeader(b) + 4 + 18 + 1] |= 0x20; }), false},
-      {"a program of the build", built([](std::string&) {}), true},
-  };
+// Each file is planted in a folder of its own and handed over to: it is
+// started, or refused with the report while the screen stands.
+void expectStartedOrRefused(std::span<const PlantedFile> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir folder;
@@ -476,6 +456,36 @@ TEST(RunProgram, AFileThatIsNoWindowsProgramIsRefusedWhileTheScreenStands) {
     }
   }
 }
+
+#if defined(_WIN32)
+// Where the PE header of a Windows program file stands.
+std::size_t peHeader(const std::string& bytes) {
+  std::size_t at = 0;
+  for (int i = 3; i >= 0; --i) at = at << 8 | static_cast<unsigned char>(bytes[0x3C + i]);
+  return at;
+}
+
+TEST(RunProgram, AFileThatIsNoWindowsProgramIsRefusedWhileTheScreenStands) {
+  const auto text = [](std::string content) {
+    return [content](const fs::path& f) { std::ofstream(f, std::ios::binary) << content; };
+  };
+  const auto built = [](std::function<void(std::string&)> edit) {
+    return [edit](const fs::path& f) { plantBuiltProgram(f, edit); };
+  };
+  const PlantedFile cases[] = {
+      {"a text file", text("not a program\r\n"), false},
+      {"an empty file", text(""), false},
+      {"the two letters of the DOS header alone", text("MZ"), false},
+      {"a DOS header alone", built([](std::string& b) { b.resize(64); }), false},
+      // Its headers whole, its sections not.
+      {"a program file cut short", built([](std::string& b) { b.resize(4096); }), false},
+      {"a program file of another machine (x86)",
+       built([](std::string& b) { b[peHeader(b) + 4] = 0x4c, b[peHeader(b) + 5] = 0x01; }), false},
+      {"a DLL", built([](std::string& b) { b[peHeader(b) + 4 + 18 + 1] |= 0x20; }), false},
+      {"a program of the build", built([](std::string&) {}), true},
+  };
+  expectStartedOrRefused(cases);
+}
 #else
 
 TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
@@ -488,11 +498,7 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
   const auto built = [](std::function<void(std::string&)> edit) {
     return [edit](const fs::path& f) { plantBuiltProgram(f, edit); };
   };
-  const struct {
-    const char* what;
-    std::function<void(const fs::path&)> plant;
-    bool starts;
-  } cases[] = {
+  const PlantedFile cases[] = {
       {"a text file", text("not a program\n"), false},
       {"an empty file", text(""), false},
       {"one byte", text("#"), false},
@@ -518,22 +524,7 @@ TEST(RunProgram, AFileThatCannotBeStartedIsRefusedWhileTheScreenStands) {
   plantProgram(current.path() / "sh");
   const fs::path before = fs::current_path();
   fs::current_path(current.path());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir folder;
-    c.plant(folder.path() / "hypsolve.agn");
-    const auto run =
-        runScript("ANGULONM", starting("hypsolve.agn"), "", test::kTestClock, folder.path());
-    if (c.starts) {
-      EXPECT_EQ(run.outcome.status, 0);
-      EXPECT_EQ(run.outcome.next, folder.path() / "hypsolve.agn") << run.text();
-    } else {
-      EXPECT_EQ(run.outcome.status, 1);
-      EXPECT_TRUE(run.outcome.next.empty());
-      EXPECT_EQ(reportAt(run.screen(), 11), "Path/File access error") << run.text();
-      EXPECT_EQ(rowText(run.screen(), 2), "  still here");
-    }
-  }
+  expectStartedOrRefused(cases);
   fs::current_path(before);
 }
 #endif

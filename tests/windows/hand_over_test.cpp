@@ -7,8 +7,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "tests/support/process.h"
 
 namespace angulon {
 namespace {
@@ -21,36 +24,16 @@ JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting(HANDLE job) {
 }
 
 TEST(WindowsHandOver, EachProgramEndsOnceTheNextHasStarted) {
-  HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
-  ASSERT_NE(job, nullptr);
-  SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE keys_in = nullptr, keys = nullptr;
-  ASSERT_TRUE(::CreatePipe(&keys_in, &keys, &inherited, 0));
-  ::SetHandleInformation(keys, HANDLE_FLAG_INHERIT, 0);
-  HANDLE null =
-      ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherited, OPEN_EXISTING, 0, nullptr);
-  ::_putenv_s("ANGULON_DISPLAY", "headless");
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = keys_in;
-  startup.hStdOutput = null;
-  startup.hStdError = null;
-  const std::filesystem::path launcher = std::filesystem::path(ANGULON_BIN_DIR) / "angulon.exe";
-  std::wstring command = L"\"" + launcher.wstring() + L"\"";
-  PROCESS_INFORMATION run{};
-  ASSERT_TRUE(::CreateProcessW(launcher.c_str(), command.data(), nullptr, nullptr, TRUE,
-                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &run));
-  ::CloseHandle(keys_in);
-  ::CloseHandle(null);
-  ASSERT_TRUE(::AssignProcessToJobObject(job, run.hProcess));
-  ::ResumeThread(run.hThread);
-  ::CloseHandle(run.hThread);
+  test::ProcessStart how;
+  how.program = std::filesystem::path(ANGULON_BIN_DIR) / "angulon.exe";
+  how.settings = {"ANGULON_DISPLAY=headless"};
+  test::Child run = test::start(how);
+  ASSERT_NE(run.job, nullptr);
+  const HANDLE job = run.job;
 
   // The launcher hands over to the main menu, the main menu to the right
   // solver, which then waits for a key.
-  DWORD written = 0;
-  ASSERT_TRUE(::WriteFile(keys, "x1", 2, &written, nullptr));
+  run.write("x1");
   // Of the processes of the run (the programs, and where the system adds
   // one, its console host) only the main menu has ended once the solver has
   // started; a program that stayed until the next ended would leave none
@@ -66,13 +49,9 @@ TEST(WindowsHandOver, EachProgramEndsOnceTheNextHasStarted) {
   EXPECT_EQ(info.ActiveProcesses + 1, info.TotalProcesses);
 
   // The solver's script runs out: its status is the run's.
-  ::CloseHandle(keys);
-  ASSERT_EQ(::WaitForSingleObject(run.hProcess, 30000), WAIT_OBJECT_0);
-  DWORD status = 0;
-  ::GetExitCodeProcess(run.hProcess, &status);
-  EXPECT_EQ(status, 3u);
-  ::CloseHandle(run.hProcess);
-  ::CloseHandle(job);
+  run.closeKeys();
+  const std::optional<int> status = test::finish(run, std::chrono::seconds(30));
+  EXPECT_EQ(status, std::optional<int>(3)) << test::describe(status);
 }
 
 }  // namespace
