@@ -136,9 +136,10 @@ TEST_P(HandOverFaults, GiveTheErrorReportAndStatus1) {
 #else
   Child child = start(package / fault.from, headless(), Input::kPipe, folder / "run", user);
 #endif
-  // The program's first screen is up before the file goes wrong.
+  // The program's first screen is up before the file goes wrong. (A child
+  // that cannot switch users ends before it reads the keys: no picture.)
   const fs::path menu = folder / "menu.png", report = folder / "report.png";
-  child.write("{Shot " + menu.string() + "}");
+  child.feed("{Shot " + menu.string() + "}");
   ASSERT_TRUE(waitFor([&] { return fs::exists(menu) || ended(child); }));
   if (!fs::exists(menu)) {
     const std::optional<int> status = finish(child);
@@ -362,10 +363,13 @@ TEST(HandOver, ASearchThatIsNotPermittedGivesTheAccessError) {
     settings.push_back("ASAN_OPTIONS=detect_leaks=0");  // its check lists /proc/self/task
     Child child = start(folder / "angulon.agn", settings, Input::kPipe, folder / "run",
                         std::nullopt, c.prepare);
-    child.write("1{Shot " + report.string() + "}");
+    // (A child that cannot install the filter ends at once, before it
+    // reads any key.)
+    const bool fed = child.feed("1{Shot " + report.string() + "}");
     const std::optional<int> status = finish(child);
     ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
     if (WEXITSTATUS(*status) == 125) GTEST_SKIP() << "cannot install a seccomp filter here";
+    EXPECT_TRUE(fed) << "the keys could not all be written";
     EXPECT_EQ(WEXITSTATUS(*status), 1) << fileText(folder / "run.err");
     const std::string shown = screenText(readShot(report));
     EXPECT_TRUE(
@@ -504,7 +508,9 @@ TEST(WithoutProc, NothingIsTakenFromTheCurrentFolder) {
         c.prepare == hideProcInFolder ? current.string() : c.program.string();
     Child child = start(c.program, c.settings, Input::kPipe, folder / "run", std::nullopt,
                         c.prepare, argument.c_str());
-    child.write(keys);
+    // (A child that ends before it reads a key, where it cannot unmount
+    // /proc or cannot find its folder, takes none of them.)
+    child.feed(keys);
     const std::optional<int> status = finish(child);
     ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
     if (WEXITSTATUS(*status) == 125) GTEST_SKIP() << "cannot unmount /proc for a child here";
