@@ -644,6 +644,8 @@ class TerminalSession {
       }
       const rlimit no_core{0, 0};
       ::setrlimit(RLIMIT_CORE, &no_core);
+      // (The test ignores SIGPIPE where it feeds keys; exec keeps that.)
+      ::signal(SIGPIPE, SIG_DFL);
       if (prepare) prepare();
       const std::string program = (kBin / "angulon.agn").string();
       ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
