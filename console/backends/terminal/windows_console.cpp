@@ -74,7 +74,7 @@ WindowsConsole::WindowsConsole(std::unique_ptr<ConsoleApi> api, ColourSupport co
                        "angulon: the terminal display needs a console on standard input and "
                        "output"};
   }
-  const std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   // A close of the console from now on finds the console given back.
   api_->attach(this);
   saved_input_mode_ = *input;
@@ -82,6 +82,8 @@ WindowsConsole::WindowsConsole(std::unique_ptr<ConsoleApi> api, ColourSupport co
   saved_input_code_page_ = api_->inputCodePage();
   saved_output_code_page_ = api_->outputCodePage();
   if (!api_->setOutputMode(*output | kConsoleProcessedOutput | kConsoleVirtualTerminalProcessing)) {
+    // (Let go unlocked: a control event being handled may wait for it.)
+    lock.unlock();
     api_->attach(nullptr);
     throw PlatformExit{kStatusCannotStart,
                        "angulon: this console does not take virtual-terminal sequences (the "

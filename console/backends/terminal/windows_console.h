@@ -101,7 +101,9 @@ class ConsoleApi {
   // Ends a wait with kControl; called from the control events' thread.
   virtual void notifyControl() = 0;
   // Gives the console's control events and the program's faults to
-  // `console` (controlEvent, restoreAtFault); nullptr to stop.
+  // `console` (controlEvent, restoreAtFault); nullptr to stop, which
+  // returns once no control event is being handled any more (so that the
+  // console may go), and must not be called with the console's lock held.
   virtual void attach(WindowsConsole* console) = 0;
   // Ends the process with the status.
   virtual void exitProcess(int status) = 0;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "console/backends/terminal/terminal_device.h"
@@ -33,13 +34,16 @@ static_assert(kRightAltPressed == RIGHT_ALT_PRESSED && kLeftAltPressed == LEFT_A
               kShiftPressed == SHIFT_PRESSED);
 
 // The console that the control events and the faults go to. The control
-// events come on a thread the console starts for each.
+// events come on a thread the console starts for each; the console is not
+// let go (attach(nullptr), before it is destroyed) while one is handled.
 std::atomic<WindowsConsole*> g_console{nullptr};
+std::mutex g_control_events;
 LPTOP_LEVEL_EXCEPTION_FILTER g_before_filter = nullptr;
 using SignalHandler = void (*)(int);
 SignalHandler g_before_abort = SIG_DFL;
 
 BOOL WINAPI onControlEvent(DWORD event) {
+  const std::lock_guard handling(g_control_events);
   WindowsConsole* console = g_console.load();
   return console != nullptr && console->controlEvent(event) ? TRUE : FALSE;
 }
@@ -166,6 +170,7 @@ class SystemConsole final : public ConsoleApi {
       ::SetUnhandledExceptionFilter(g_before_filter);
       std::signal(SIGABRT, g_before_abort);
       ::SetConsoleCtrlHandler(onControlEvent, FALSE);
+      const std::lock_guard handled(g_control_events);
       g_console = nullptr;
     }
   }
