@@ -52,4 +52,27 @@ if [[ ${1:-} == --ready ]]; then
   [[ -f $WINEPREFIX/system.reg && $status == 7 ]]
   exit
 fi
-exec "$wine" "$@"
+# Wine itself now and then (about once in a thousand starts on a busy
+# machine) ends at once with status 1 before the program has started: no
+# output, some 10 ms, where a program wine has started takes 40 ms at the
+# least. Such a start, which cannot be the program's, is made again (its
+# standard input is still unread), at most twice, and noted in
+# $WINEPREFIX.restarts. SIGTERM and SIGHUP sent to this script go on to
+# wine; SIGINT from a terminal's Ctrl-C reaches wine itself, which makes it
+# the console's Ctrl-C, and only ends the wait here.
+trap '[[ -n ${child:-} ]] && kill -TERM "$child" 2>/dev/null' TERM HUP
+trap ':' INT
+for attempt in 1 2 3; do
+  started=$(date +%s%N)
+  "$wine" "$@" <&0 &
+  child=$!
+  status=0
+  wait "$child" || status=$?
+  # (A signal that ended the wait: the child's own end is waited for.)
+  while kill -0 "$child" 2>/dev/null; do wait "$child" || status=$?; done
+  child=""
+  elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+  if ((status != 1 || elapsed_ms >= 25 || attempt == 3)); then exit "$status"; fi
+  echo "$(date -u +%FT%TZ) wine ended with status 1 after $elapsed_ms ms, before it started" \
+    "$1; started again" >>"$WINEPREFIX.restarts"
+done
