@@ -129,17 +129,7 @@ int ChainProcess::wait() {
 }
 
 std::filesystem::path chainProgramFile() {
-  std::wstring file(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
-    if (length == 0) return {};
-    if (length < file.size()) {
-      file.resize(length);
-      return file;
-    }
-    file.resize(file.size() * 2);
-  }
+  return runningFileLink();
 }
 
 Record openRecord() {

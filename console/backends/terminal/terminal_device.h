@@ -5,6 +5,7 @@
 // the same on every system: a POSIX terminal (termios, signals, poll) or the
 // Windows console (console modes, control events, console input records).
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ namespace angulon {
 inline constexpr std::string_view kTerminalEnter = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[2J";
 // Colours reset, cleared, cursor home and shown, alternate screen left.
 inline constexpr std::string_view kTerminalLeave = "\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
+
+// The environment variable's value; empty when it is not set.
+inline std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
 
 struct TerminalSize {
   int rows = 0;

@@ -178,11 +178,6 @@ sigset_t terminalSignalSet() {
   return set;
 }
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 class PosixTerminal final : public TerminalDevice {
  public:
   PosixTerminal();

@@ -196,11 +196,6 @@ class SystemConsole final : public ConsoleApi {
   HANDLE control_;
 };
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 }  // namespace
 
 std::unique_ptr<TerminalDevice> openSystemTerminal() {

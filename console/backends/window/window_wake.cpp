@@ -14,14 +14,20 @@
 
 namespace angulon {
 
-#if defined(_WIN32)
-// On Windows the int is the value of a waitable handle (the display host's
-// event, signalled while a message of the chain waits): the thread waits for
-// it or for the end, once for each time it is armed.
 WindowWake::~WindowWake() {
   stop();
 }
 
+bool WindowWake::taken(unsigned event_type) {
+  if (event_type_ == 0 || event_type != event_type_) return false;
+  armed_ = false;
+  return true;
+}
+
+#if defined(_WIN32)
+// On Windows the int is the value of a waitable handle (the display host's
+// event, signalled while a message of the chain waits): the thread waits for
+// it or for the end, once for each time it is armed.
 void WindowWake::stop() {
   if (stop_ != nullptr) ::SetEvent(stop_);
   if (thread_.joinable()) thread_.join();
@@ -52,12 +58,6 @@ void WindowWake::arm() {
   if (::SetEvent(arm_)) armed_ = true;
 }
 
-bool WindowWake::taken(unsigned event_type) {
-  if (event_type_ == 0 || event_type != event_type_) return false;
-  armed_ = false;
-  return true;
-}
-
 void WindowWake::watchLoop(int fd) {
   const HANDLE armed[] = {arm_, stop_};
   const HANDLE ready[] = {::LongToHandle(fd), stop_};
@@ -75,10 +75,6 @@ namespace {
 constexpr char kArm = 'a';
 
 }  // namespace
-
-WindowWake::~WindowWake() {
-  stop();
-}
 
 void WindowWake::stop() {
   if (control_[1] >= 0) ::close(control_[1]);  // the thread sees the end and stops
@@ -103,12 +99,6 @@ void WindowWake::arm() {
   if (armed_ || control_[1] < 0) return;
   const char arm = kArm;
   if (::write(control_[1], &arm, 1) == 1) armed_ = true;
-}
-
-bool WindowWake::taken(unsigned event_type) {
-  if (event_type_ == 0 || event_type != event_type_) return false;
-  armed_ = false;
-  return true;
 }
 
 void WindowWake::watchLoop(int fd) {
